@@ -1,0 +1,101 @@
+#include "startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx.h"
+#include "lsystem.h"
+#include "playback.h"
+#include "scenes.h"
+#include "synth.h"
+
+SDL_Surface* screen = nullptr;
+
+Uint32 video_flags(int argc, char** argv) {
+  // A three-byte comparison: "-w" and its terminator, nothing longer.
+  if (argc >= 2 && memcmp(argv[1], "-w", 3) == 0) return SDL_OPENGL;
+  return SDL_OPENGL | SDL_FULLSCREEN;
+}
+
+void init_sdl() {
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+    fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
+    exit(1);
+  }
+  atexit(SDL_Quit);
+}
+
+void open_video(int argc, char** argv) {
+  SDL_WM_SetCaption(CAPTION_PRECALC, CAPTION_ICON);
+  screen = SDL_SetVideoMode(1024, 768, 32, video_flags(argc, argv));
+  if (!screen) {
+    fprintf(stderr, "Unable to set 1024x768 video: %s\n", SDL_GetError());
+    exit(1);
+  }
+}
+
+void build_lsystems() {
+  lsystem_clear_rules();
+  lsystem_define();
+  lsystem_iteration();
+}
+
+bool open_audio() {
+  SDL_AudioSpec wanted;
+  memset(&wanted, 0, sizeof wanted);
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 2;
+  wanted.silence = 0;
+  wanted.samples = 4096;
+  wanted.size = 0;
+  wanted.callback = synthCallback;
+  wanted.userdata = &synthBuffer[0];
+  return SDL_OpenAudio(&wanted, nullptr) == 0;
+}
+
+void init_gl_state() {
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  texture = EmptyTexture(512);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_LINE_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glLineWidth(1.0f);
+}
+
+void build_shaders() {
+  glewInit();  // its result is not examined; the extension flags decide
+  RequireShaderSupport();
+  BuildDeformProgram();
+}
+
+int main_loop() {
+  SDL_Event event;
+  for (;;) {
+    render();
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_ESCAPE) return 0;
+      if (event.type == SDL_QUIT) return 0;
+    }
+  }
+}
+
+int SDL_main(int argc, char** argv) {
+  init_sdl();
+  open_video(argc, argv);
+  build_lsystems();
+  SDL_Delay(5000);
+  if (!open_audio()) {
+    fwrite("SDL_OpenAudio() failed\n", 1, 23, stderr);
+    SDL_Quit();
+    return 1;
+  }
+  init_gl_state();
+  build_shaders();
+  SDL_ShowCursor(SDL_DISABLE);
+  synth_render(synthBuffer);
+  SDL_PauseAudio(0);
+  SDL_WM_SetCaption(CAPTION_SHOW, CAPTION_ICON);
+  return main_loop();
+}
