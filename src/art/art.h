@@ -1,0 +1,25 @@
+// The seven built-in triangle-list pictures and their progressive renderers.
+#pragma once
+
+// Plane layout: x0 y0 x1 y1 x2 y2 per triangle. Spatial layout (portrait 3):
+// x0 y0 z0 x1 y1 z1 x2 y2 z2.
+constexpr int ART_INTRO_TRIANGLES = 1728;
+constexpr int ART_TITLE_TRIANGLES = 470;
+constexpr int ART_CREDITS_TRIANGLES = 1032;
+constexpr int ART_PORTRAIT1_TRIANGLES = 1124;
+constexpr int ART_PORTRAIT2_TRIANGLES = 671;
+constexpr int ART_PORTRAIT3_TRIANGLES = 1215;
+constexpr int ART_LOGO_TRIANGLES = 412;  // the last one is all zeros, never drawn
+
+extern const float art_intro[ART_INTRO_TRIANGLES * 6];
+extern const float art_title[ART_TITLE_TRIANGLES * 6 + 4];
+extern const float art_credits[ART_CREDITS_TRIANGLES * 6];
+extern const float art_portrait1[ART_PORTRAIT1_TRIANGLES * 6];
+extern const float art_portrait2[ART_PORTRAIT2_TRIANGLES * 6];
+extern const float art_portrait3[ART_PORTRAIT3_TRIANGLES * 9 + 1];
+extern const float art_logo[ART_LOGO_TRIANGLES * 6];
+
+// Each draws the first triangles of data, one rotation before each triangle.
+void render_vectors(const float* data, int size, int count, float time);
+void render_vectors3(const float* data, int size, int count, float time);
+void render_vectors4(const float* data, int size, int count, float time);
