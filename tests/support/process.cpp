@@ -67,7 +67,12 @@ Process start_process(const std::vector<std::string>& argv, const std::vector<st
 }
 
 bool process_running(const Process& process) {
-  return process.pid > 0 && waitpid(process.pid, nullptr, WNOHANG | WNOWAIT | __WALL) == 0;
+  if (process.pid <= 0) return false;
+  // Look without reaping: the exit status is still wanted by wait_process.
+  siginfo_t info;
+  memset(&info, 0, sizeof info);
+  if (waitid(P_PID, process.pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
 }
 
 ProcessResult wait_process(Process& process, int timeout_ms) {

@@ -1,0 +1,39 @@
+#include "demo_harness.h"
+
+#include <chrono>
+#include <thread>
+
+std::string demo_binary() { return std::string(VELQUANTA_BINARY_DIR) + "/velquanta"; }
+
+std::vector<std::string> demo_env(const PrivateDisplay& display, const std::string& audio_path, int delay_ms) {
+  return {display.env(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_path,
+          "SDL_DISKAUDIODELAY=" + std::to_string(delay_ms), "SDL_VIDEODRIVER=x11"};
+}
+
+static std::string on_display(const PrivateDisplay& display, const std::string& command) {
+  return shell_output("DISPLAY=" + display.name + " " + command + " 2>/dev/null");
+}
+
+std::string wait_for_window(const PrivateDisplay& display, const std::string& title, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string id = on_display(display, "xdotool search --name '^" + title + "$' | head -n 1");
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+std::string window_property(const PrivateDisplay& display, const std::string& window, const std::string& property) {
+  std::string line = on_display(display, "xprop -id " + window + " " + property);
+  size_t eq = line.find(" = ");
+  return eq == std::string::npos ? "" : line.substr(eq + 3);
+}
+
+std::string window_size(const PrivateDisplay& display, const std::string& window) {
+  std::string w = on_display(display, "xwininfo -id " + window + " | awk '/Width:/ {print $2}'");
+  std::string h = on_display(display, "xwininfo -id " + window + " | awk '/Height:/ {print $2}'");
+  return w + "x" + h;
+}
+
+void xdotool(const PrivateDisplay& display, const std::string& args) { on_display(display, "xdotool " + args); }

@@ -1,0 +1,164 @@
+// The real demo binary, started as a viewer starts it, on a display of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "demo_harness.h"
+#include "synth.h"
+
+namespace {
+
+using namespace std::chrono;
+
+const char* kWaitCaption = "Velquanta by Ostrane - please wait, precalculating music";
+const char* kShowCaption = "Velquanta by Ostrane";
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+// Waits until the window's title becomes title; true when it did in time.
+bool wait_for_title(const PrivateDisplay& display, const std::string& window, const std::string& title,
+                    int timeout_ms) {
+  auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+  while (steady_clock::now() < deadline) {
+    if (window_property(display, window, "WM_NAME") == "\"" + title + "\"") return true;
+    sleep_ms(100);
+  }
+  return false;
+}
+
+class DemoRun : public ::testing::Test {
+ protected:
+  PrivateDisplay display;
+  std::string audio = temp_path("audio.raw");
+  Process demo;
+
+  void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
+  void TearDown() override {
+    if (demo.pid > 0) wait_process(demo, 0);
+    unlink(audio.c_str());
+  }
+
+  // Starts the windowed demo and waits for the show to begin.
+  std::string start_show() {
+    demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
+    std::string window = wait_for_window(display, kWaitCaption, 10000);
+    EXPECT_FALSE(window.empty()) << "no window with the start-up caption";
+    EXPECT_TRUE(wait_for_title(display, window, kShowCaption, 60000)) << "the show caption never came";
+    return window;
+  }
+};
+
+TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
+  auto started = steady_clock::now();
+  demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
+  std::string window = wait_for_window(display, kWaitCaption, 10000);
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(window_size(display, window), "1024x768");
+  EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
+
+  // The first caption stays up through the fixed five-second wait.
+  sleep_ms(3500);
+  EXPECT_EQ(window_property(display, window, "WM_NAME"), std::string("\"") + kWaitCaption + "\"");
+  ASSERT_TRUE(wait_for_title(display, window, kShowCaption, 60000));
+  EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
+  EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
+
+  // Pressing Escape does nothing; releasing it ends the show.
+  xdotool(display, "mousemove --window " + window + " 100 100");
+  // Held for less than the X server's autorepeat delay, which would send
+  // releases of its own.
+  xdotool(display, "keydown Escape");
+  sleep_ms(400);
+  EXPECT_TRUE(process_running(demo)) << "a key-down alone must not end the demo";
+  xdotool(display, "keyup Escape");
+  ProcessResult result = wait_process(demo, 10000);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(DemoRun, QuitEventEndsWithStatus0) {
+  start_show();
+  sleep_ms(500);
+  kill(demo.pid, SIGTERM);  // SDL turns it into a quit event
+  ProcessResult result = wait_process(demo, 10000);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(DemoRun, OtherKeysAndMouseDoNothing) {
+  std::string window = start_show();
+  xdotool(display, "mousemove --window " + window + " 200 200");
+  for (const char* command : {"click 1", "key space", "key Return", "key q", "key F1"}) xdotool(display, command);
+  sleep_ms(1500);
+  EXPECT_TRUE(process_running(demo));
+  kill(demo.pid, SIGTERM);
+  EXPECT_EQ(wait_process(demo, 10000).status, 0);
+}
+
+// What the disk driver wrote is the callback's conversion of the rendered song.
+TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
+  start_show();
+  sleep_ms(3000);
+  kill(demo.pid, SIGTERM);
+  ASSERT_EQ(wait_process(demo, 10000).status, 0);
+
+  std::string bytes = read_file(audio);
+  ASSERT_GE(bytes.size(), 4u * 4096) << "the device played less than one buffer";
+  ASSERT_EQ(bytes.size() % (4 * 4096), 0u) << "the device plays whole 4096-frame buffers";
+  size_t frames = bytes.size() / 4;
+  ASSERT_LT(frames, static_cast<size_t>(SYNTH_SONG_FRAMES));
+
+  std::vector<float> song(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
+  synth_render(song.data());
+  const int16_t* pcm = reinterpret_cast<const int16_t*>(bytes.data());
+  size_t mismatches = 0, first = 0;
+  for (size_t i = 0; i < frames * 2; ++i) {
+    int16_t expected = static_cast<int16_t>(static_cast<double>(song[i]) * 32767.0);
+    if (pcm[i] != expected && mismatches++ == 0) first = i;
+  }
+  EXPECT_EQ(mismatches, 0u) << "first difference at sample " << first;
+}
+
+struct FatalCase {
+  const char* name;
+  std::vector<std::string> env;
+  bool needs_display;
+  std::string message;  // the whole of standard error, or its start when with_reason
+  bool with_reason;     // SDL's reason follows, then a newline
+};
+
+TEST(DemoFatal, StartupFailuresPrintTheirMessageAndExit1) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  const FatalCase cases[] = {
+      {"no display", {"DISPLAY", "SDL_VIDEODRIVER=x11"}, false, "Unable to init SDL: ", true},
+      {"no OpenGL video", {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, false,
+       "Unable to set 1024x768 video: ", true},
+      {"no audio device",
+       {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent-dir/audio.raw"}, true,
+       "SDL_OpenAudio() failed\n", false},
+  };
+  for (const FatalCase& c : cases) {
+    std::vector<std::string> env = c.env;
+    if (c.needs_display) env.push_back(display.env());
+    ProcessResult result = run_process({demo_binary(), "-w"}, env, 30000);
+    EXPECT_TRUE(result.exited) << c.name;
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    if (c.with_reason) {
+      EXPECT_EQ(result.err.substr(0, c.message.size()), c.message) << c.name << ": " << result.err;
+      EXPECT_GT(result.err.size(), c.message.size() + 1) << c.name << ": the reason is missing";
+      EXPECT_EQ(result.err.back(), '\n') << c.name;
+    } else {
+      EXPECT_EQ(result.err, c.message) << c.name;
+    }
+  }
+}
+
+}  // namespace
