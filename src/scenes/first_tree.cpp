@@ -1,0 +1,3 @@
+#include "scene_content.h"
+
+void first_tree_content() {}

@@ -1,0 +1,4 @@
+#include "scene_content.h"
+
+void third_tree_growth(float) {}
+void third_tree_content() {}

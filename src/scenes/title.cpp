@@ -1,0 +1,3 @@
+#include "scene_content.h"
+
+void title_content() {}
