@@ -3,8 +3,8 @@
 #include <cstdint>
 
 constexpr int LSYSTEM_SLOTS = 8;
-constexpr int LSYSTEM_SLOT_BYTES = 65000;
-constexpr int LSYSTEM_RULE_BYTES = 8192;
+constexpr int LSYSTEM_SLOT_BYTES = 65000;  // 64,999 symbols and the terminator
+constexpr int LSYSTEM_RULE_BYTES = 8192;   // 8,191 characters and the terminator
 constexpr int LSYSTEM_MAX_RULES = 512;
 
 extern char lsystem_axiom[LSYSTEM_SLOTS][LSYSTEM_SLOT_BYTES];
@@ -17,6 +17,11 @@ extern char* processed_rules[LSYSTEM_MAX_RULES][LSYSTEM_MAX_RULES];
 void lsystem_clear_rules();
 // Start-up step 6, first half: the axioms and rule texts of slots 0 to 3.
 void lsystem_define();
-// Start-up step 6, second half: rewrites slots 0 to 7 in order.
+// Start-up step 6, second half: rewrites slots 0 to 7 in order. A slot whose
+// rule text has no terminator within its 8,192 bytes, that has more than 512
+// rules, or whose rewrite would pass 64,999 symbols ends the process with
+// "Unable to rewrite L-system <slot>: <reason>" on standard error, status 1.
 void lsystem_iteration();
+// Appends c to the string in buf, a slot-sized buffer. A string that already
+// holds 64,999 symbols is left as it is, so the slot is never overrun.
 void append(char* buf, char c);
