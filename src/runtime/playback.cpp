@@ -16,7 +16,7 @@ float melodiaEnv = 0.0f;
 // Read position of the audio thread; always synthBuffer + 2 * samplePosition.
 static float* sample = synthBuffer;
 
-static int16_t to_pcm16(float value) {
+int16_t pcm16_sample(float value) {
   // The truncation of the exact product is what counts, so form it in double.
   return static_cast<int16_t>(static_cast<double>(value) * 32767.0);
 }
@@ -30,8 +30,8 @@ void synthCallback(void* userdata, uint8_t* stream, int len) {
       position = 0;
       sample = static_cast<float*>(userdata);
     }
-    out[2 * i] = to_pcm16(sample[0]);
-    out[2 * i + 1] = to_pcm16(sample[1]);
+    out[2 * i] = pcm16_sample(sample[0]);
+    out[2 * i + 1] = pcm16_sample(sample[1]);
     sample += 2;
     samplePosition.store(position + 1, std::memory_order_relaxed);
   }

@@ -27,6 +27,8 @@ constexpr double MUSIC_PAUSE_TIME = 164.9;
 constexpr float SHOW_END_TIME = 168.0f;
 
 void synthCallback(void* userdata, uint8_t* stream, int len);
+// One sample as the device gets it: sample x 32767, truncated toward zero.
+int16_t pcm16_sample(float value);
 
 // Frame prologue steps.
 void sync_snapshot(int32_t position);

@@ -1,0 +1,151 @@
+// The capture tool run as a user runs it, on the test display.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "playback.h"
+#include "process.h"
+#include "synth.h"
+
+namespace {
+
+std::string tool() { return std::string(VELQUANTA_BINARY_DIR) + "/velquanta-capture"; }
+
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string make_dir(const std::string& stem) {
+  std::string dir = temp_path(stem);
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+void remove_dir(const std::string& dir) { shell_output("rm -rf '" + dir + "'"); }
+
+ProcessResult capture(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv{tool()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, env, 600000);
+}
+
+TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
+  std::string dir = make_dir("bad");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--fps", "0"},
+      {"--from", "20", "--to", "10"},
+      {"--out", "/nonexistent-dir/show.mkv"},
+      {"--out", "/proc/show.mkv"},
+      {"--frames", "/proc/frames"},
+      {"--out", dir + "/show.mkv", "--size", "100"},
+  };
+  for (const auto& args : cases) {
+    ProcessResult r = capture(args);
+    EXPECT_TRUE(r.exited) << args[0];
+    EXPECT_EQ(r.status, 2) << args[0] << " " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("velquanta-capture: ", 0), 0u) << r.err;
+  }
+  EXPECT_TRUE(list_dir(dir).empty());
+  remove_dir(dir);
+}
+
+TEST(CaptureTool, FailsClearlyWithoutFfmpegOrGlAndLeavesNoFile) {
+  std::string dir = make_dir("env");
+  ProcessResult no_ffmpeg = capture({"--out", dir + "/show.mkv"}, {"PATH=/nonexistent"});
+  EXPECT_EQ(no_ffmpeg.status, 1);
+  EXPECT_NE(no_ffmpeg.err.find("install Debian's ffmpeg package"), std::string::npos) << no_ffmpeg.err;
+  ProcessResult no_gl = capture({"--frames", dir + "/frames"}, {"DISPLAY", "SDL_VIDEODRIVER=x11"});
+  EXPECT_TRUE(no_gl.exited);
+  EXPECT_NE(no_gl.status, 0);
+  EXPECT_NE(no_gl.err.find("velquanta-capture: cannot"), std::string::npos) << no_gl.err;
+  EXPECT_EQ(list_dir(dir + "/frames"), std::vector<std::string>{});
+  std::vector<std::string> left = list_dir(dir);
+  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"frames"});
+  remove_dir(dir);
+}
+
+TEST(CaptureTool, TwoCapturesOfARangeAreIdentical) {
+  std::string a = make_dir("a"), b = make_dir("b");
+  for (const std::string& dir : {a, b}) {
+    ProcessResult r = capture({"--frames", dir, "--fps", "4", "--from", "17", "--to", "19.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  std::vector<std::string> names = list_dir(a);
+  ASSERT_EQ(names, list_dir(b));
+  ASSERT_EQ(names.size(), 11u);  // frames 68 to 77 and the soundtrack
+  EXPECT_EQ(names.front(), "frame-000068.png");
+  EXPECT_EQ(names.back(), "soundtrack.wav");
+  for (const std::string& name : names)
+    EXPECT_TRUE(read_file(a + "/" + name) == read_file(b + "/" + name)) << name << " differs";
+  remove_dir(a);
+  remove_dir(b);
+}
+
+TEST(CaptureTool, SoundtrackIsTheSongUpToThePauseThenSilence) {
+  std::string dir = make_dir("audio");
+  ProcessResult r = capture({"--frames", dir, "--fps", "4", "--from", "165", "--to", "168"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  SF_INFO info{};
+  SNDFILE* wav = sf_open((dir + "/soundtrack.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(wav, nullptr);
+  EXPECT_EQ(info.samplerate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  const int64_t first = 165 * 44100, frames = 3 * 44100;
+  ASSERT_EQ(info.frames, frames);
+  std::vector<int16_t> pcm(frames * 2);
+  ASSERT_EQ(sf_readf_short(wav, pcm.data(), frames), frames);
+  sf_close(wav);
+
+  std::vector<float> song(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
+  synth_render(song.data());
+  // At four frames a second the first frame that reaches music time 164.9 is
+  // the one at 166.75 s; the audio stops there.
+  const int64_t pause = 667 * 44100 / 4;
+  int64_t wrong = 0;
+  for (int64_t f = 0; f < frames; ++f) {
+    int64_t at = first + f;
+    for (int c = 0; c < 2; ++c) {
+      int16_t expected = at < pause ? pcm16_sample(song[2 * at + c]) : 0;
+      if (pcm[2 * f + c] != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  remove_dir(dir);
+}
+
+std::string probe(const std::string& file, const std::string& what) {
+  return shell_output("ffprobe -v error " + what + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
+}
+
+TEST(CaptureTool, VideoHasTheStatedStreamsAndFrameCount) {
+  std::string dir = make_dir("video");
+  std::string full = dir + "/show.mkv", wide = dir + "/wide.mkv";
+  ASSERT_EQ(capture({"--out", full, "--fps", "10", "--from", "1", "--to", "3"}).status, 0);
+  ASSERT_EQ(capture({"--out", wide, "--fps", "10", "--from", "1", "--to", "2", "--size", "1280x720"}).status, 0);
+  EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"show.mkv", "wide.mkv"}));
+
+  EXPECT_EQ(probe(full, "-select_streams v:0 -show_entries stream=codec_name,width,height"), "h264\n1024\n768");
+  EXPECT_EQ(probe(full, "-select_streams a:0 -show_entries stream=codec_name,sample_rate,channels"),
+            "flac\n44100\n2");
+  EXPECT_EQ(probe(full, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "20");
+  EXPECT_EQ(probe(wide, "-select_streams v:0 -show_entries stream=width,height"), "1280\n720");
+  EXPECT_EQ(probe(wide, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "10");
+  remove_dir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The fixed virtual clock of an offline capture: frame k is drawn at frame
+// clock k / fps, and the playback position is where a perfectly steady audio
+// device would be by then, until the music time reaches the pause.
+#pragma once
+#include <cstdint>
+
+struct VirtualClock {
+  int fps;
+  bool paused = false;
+  int32_t frozen_position = 0;  // where the audio stopped, once paused
+  int64_t frozen_total = 0;     // frames the device had played by then
+};
+
+// First and one-past-last frame whose frame clock lies in [from, to), and
+// before the end of the show.
+int64_t first_frame(double from, int fps);
+int64_t end_frame(double to, int fps);
+
+float frame_clock(int64_t frame, int fps);
+// Frames of audio played by frame clock k / fps at 44,100 a second.
+int64_t steady_total(int64_t frame, int fps);
+// The playback position after that many frames: past the end of the song the
+// device starts over, as the audio callback does.
+int32_t device_position(int64_t total);
+
+// The position frame k sees; pauses the clock for good once the music time
+// of a frame reaches the pause time.
+int32_t clock_position(VirtualClock& clock, int64_t frame);
+
+// The audio a viewer hears: the song as the device gets it until the pause,
+// then silence. Writes frames [first, first + count) of that track,
+// interleaved stereo.
+void audio_track(const float* song, int64_t pause_total, int64_t first, int64_t count, int16_t* out);
+// Frames played before a capture at this rate pauses the audio (the whole
+// show's length when it never does).
+int64_t pause_total(int fps);
