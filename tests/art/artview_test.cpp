@@ -32,7 +32,11 @@ TEST(ArtView, WritesEveryPictureAndItsBuildUp) {
   char dir[] = "/tmp/artview-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string cmd = std::string(VELQUANTA_BINARY_DIR) + "/velquanta-artview " + dir;
-  ASSERT_EQ(system(cmd.c_str()), 0);
+  // An X server that resets when its last client leaves refuses connections
+  // for a moment; a second try rides that out.
+  int status = -1;
+  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) status = system(cmd.c_str());
+  ASSERT_EQ(status, 0);
   for (const char* name : {"art_intro", "art_title", "art_credits", "art_portrait1", "art_portrait2",
                            "art_portrait3", "art_logo"}) {
     long previous = 0;

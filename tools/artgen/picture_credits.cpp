@@ -98,16 +98,17 @@ std::vector<Layer> picture_credits(int& w, int& h) {
   cairo_curve_to(cr, fx + 95, 170, fx + 85, 230, fx + 40, 262);
   cut_line(cr, 9);
 
-  // The caption, in two lines.
-  Canvas l = canvas_new(w, h);
+  // The caption, in two lines written one after the other.
+  Canvas l1 = canvas_new(w, h), l2 = canvas_new(w, h);
   Font* brush = font_load(BRUSH_FONT);
-  text_fit(l.cr, brush, "a demo made with love by", fx, 735, 1100, -0.03);
-  cairo_fill(l.cr);
-  text_fit(l.cr, brush, "Ostrane", fx, 890, 760, -0.03);
-  cairo_fill(l.cr);
+  text_fit(l1.cr, brush, "a demo made with love by", fx, 735, 1100, -0.03);
+  cairo_fill(l1.cr);
+  text_fit(l2.cr, brush, "Ostrane", fx, 890, 760, -0.03);
+  cairo_fill(l2.cr);
 
   std::vector<Layer> layers;
   layers.push_back(trace_layer(c, {Sweep::top_down}));
-  layers.push_back(trace_layer(l, {Sweep::left_to_right}, 0.6));
+  layers.push_back(trace_layer(l1, {Sweep::left_to_right}, 0.6));
+  layers.push_back(trace_layer(l2, {Sweep::left_to_right}, 0.6));
   return layers;
 }

@@ -33,13 +33,14 @@ Layer band(int w, int h) {
     cairo_arc(cr, CX, CY, r, 0, 2 * M_PI);
     cut_line(cr, 7);
   }
-  const int n = 30;
-  const double rows[3] = {INNER + 40, INNER + 68, INNER + 96};
-  for (int row = 0; row < 3; ++row) {
+  // Two rows of scales, the outer row shifted by half a scale.
+  const int n = 40;
+  const double rows[2] = {INNER + 38, INNER + 74};
+  for (int row = 0; row < 2; ++row) {
     for (int i = 0; i < n; ++i) {
-      const double a = (i + 0.5 * (row % 2)) * 2 * M_PI / n;
+      const double a = (i + 0.5 * row) * 2 * M_PI / n;
       const double sx = CX + rows[row] * std::cos(a), sy = CY + rows[row] * std::sin(a);
-      const double s = 2 * M_PI * rows[row] / n * 0.55;
+      const double s = M_PI * rows[row] / n;
       cairo_new_sub_path(cr);
       // Half a circle on the rim side of the scale's centre.
       cairo_arc(cr, sx, sy, s, a - M_PI / 2, a + M_PI / 2);
@@ -75,14 +76,14 @@ Layer figure(int w, int h) {
   // Arms raised, with open hands.
   for (int s = -1; s <= 1; s += 2) {
     cairo_move_to(cr, fx + s * 55, 395);
-    cairo_curve_to(cr, fx + s * 110, 360, fx + s * 150, 290, fx + s * 175, 215);
+    cairo_curve_to(cr, fx + s * 105, 370, fx + s * 135, 320, fx + s * 155, 265);
     ink_line(cr, 40);
-    ellipse(cr, fx + s * 185, 180, 30, 40, s * 0.35);
+    ellipse(cr, fx + s * 163, 235, 27, 36, s * 0.35);
     cairo_fill(cr);
     for (int k = -1; k <= 1; ++k) {
-      cairo_move_to(cr, fx + s * 185, 180);
-      cairo_line_to(cr, fx + s * (200 + 30 * k), 125 - 12 * std::abs(k));
-      ink_line(cr, 14);
+      cairo_move_to(cr, fx + s * 163, 235);
+      cairo_line_to(cr, fx + s * (176 + 24 * k), 192 - 10 * std::abs(k));
+      ink_line(cr, 13);
     }
   }
   // Head, thrown back a little, mouth open in a cheer.
@@ -144,8 +145,9 @@ std::vector<Layer> picture_intro(int& w, int& h) {
   w = 967;
   h = 1000;
   std::vector<Layer> layers;
-  layers.push_back(band(w, h));
+  // The figure rises first, then the band closes round it.
   layers.push_back(figure(w, h));
+  layers.push_back(band(w, h));
   layers.push_back(face(w, h));
   layers.push_back(letter(w, h));
   return layers;

@@ -56,7 +56,7 @@ std::vector<Layer> picture_portrait1(int& w, int& h) {
     cairo_curve_to(cr, fx - 150 - dx, 260, fx - 170 - dx * 0.5, 520, fx - 190 - dx * 0.3, 780 + 30 * i);
     cut_line(cr, 9);
     cairo_move_to(cr, fx + 10 + dx * 0.4, 140 + 10 * i);
-    cairo_curve_to(cr, fx + 150 + dx * 0.8, 260, fx + 170 + dx * 0.3, 520, fx + 200 + dx * 0.2, 760 + 30 * i);
+    cairo_curve_to(cr, fx + 120 + dx * 0.5, 260, fx + 150 + dx * 0.3, 520, fx + 180 + dx * 0.2, 760 + 30 * i);
     cut_line(cr, 9);
   }
   // The face: an oval narrowing to the chin.
@@ -209,7 +209,7 @@ std::vector<Layer> picture_portrait2(int& w, int& h) {
   // Shadow down the face's right side.
   cairo_move_to(cr, fx + 150, fy - 80);
   cairo_curve_to(cr, fx + 160, fy + 40, fx + 140, fy + 150, fx + 70, fy + 205);
-  cairo_curve_to(cr, fx + 110, fy + 120, fx + 125, fy + 40, fx + 150, fy - 80);
+  cairo_curve_to(cr, fx + 122, fy + 130, fx + 140, fy + 40, fx + 150, fy - 80);
   cairo_close_path(cr);
   cut(cr);
   // The hat: a crown with a band, over a wide curved brim.
