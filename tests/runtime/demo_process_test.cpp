@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo_harness.h"
+#include "playback.h"
 #include "synth.h"
 
 namespace {
@@ -101,28 +102,34 @@ TEST_F(DemoRun, OtherKeysAndMouseDoNothing) {
   EXPECT_EQ(wait_process(demo, 10000).status, 0);
 }
 
-// What the disk driver wrote is the callback's conversion of the rendered song.
+// What the disk driver wrote is the callback's conversion of the rendered
+// song. While the device is paused during start-up SDL plays silence, so the
+// song starts after some whole buffers of zeros.
 TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
   start_show();
   sleep_ms(3000);
   kill(demo.pid, SIGTERM);
   ASSERT_EQ(wait_process(demo, 10000).status, 0);
 
+  const size_t buffer_samples = 2 * 4096;
   std::string bytes = read_file(audio);
-  ASSERT_GE(bytes.size(), 4u * 4096) << "the device played less than one buffer";
-  ASSERT_EQ(bytes.size() % (4 * 4096), 0u) << "the device plays whole 4096-frame buffers";
-  size_t frames = bytes.size() / 4;
-  ASSERT_LT(frames, static_cast<size_t>(SYNTH_SONG_FRAMES));
+  ASSERT_EQ(bytes.size() % (2 * buffer_samples), 0u) << "the device plays whole 4096-frame buffers";
+  const int16_t* pcm = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t samples = bytes.size() / 2;
 
   std::vector<float> song(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
   synth_render(song.data());
-  const int16_t* pcm = reinterpret_cast<const int16_t*>(bytes.data());
-  size_t mismatches = 0, first = 0;
-  for (size_t i = 0; i < frames * 2; ++i) {
-    int16_t expected = static_cast<int16_t>(static_cast<double>(song[i]) * 32767.0);
-    if (pcm[i] != expected && mismatches++ == 0) first = i;
-  }
-  EXPECT_EQ(mismatches, 0u) << "first difference at sample " << first;
+  auto matches_from = [&](size_t start) {
+    for (size_t i = 0; i < start; ++i)
+      if (pcm[i] != 0) return false;
+    for (size_t i = start; i < samples; ++i)
+      if (pcm[i] != pcm16_sample(song[i - start])) return false;
+    return true;
+  };
+  size_t start = 0;
+  while (start < samples && !matches_from(start)) start += buffer_samples;
+  ASSERT_LT(start, samples) << "no alignment of the written audio matches the song";
+  EXPECT_GE(samples - start, 2 * 44100u) << "the show played less than a second of audio";
 }
 
 struct FatalCase {
