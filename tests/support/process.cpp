@@ -127,7 +127,7 @@ PrivateDisplay::PrivateDisplay() {
     std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
     if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
     name = ":" + std::to_string(n);
-    Process xvfb = start_process({"Xvfb", name, "-screen", "0", "1280x1024x24", "+extension", "GLX", "-nolisten", "tcp"});
+    Process xvfb = start_process({"Xvfb", name, "-screen", "0", "1280x1024x24", "+extension", "GLX", "-nolisten", "tcp", "-noreset"});
     for (int i = 0; i < 100; ++i) {
       if (access(sock.c_str(), F_OK) == 0 &&
           system(("DISPLAY=" + name + " xdpyinfo >/dev/null 2>&1").c_str()) == 0) {
