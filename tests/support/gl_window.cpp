@@ -9,6 +9,7 @@ bool open_gl_window() {
   if (state != 0) return state > 0;
   state = -1;
   if (!getenv("DISPLAY")) return false;
+  setenv("SDL_VIDEODRIVER", "x11", 0);  // never the text-mode fallback
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (!SDL_SetVideoMode(1024, 768, 32, SDL_OPENGL)) return false;
