@@ -76,6 +76,9 @@ struct Asset {
   bool spatial = false;     // 9 floats a triangle
   int trailing_zeros = 0;   // floats after the last triangle
   bool zero_triangle = false;  // an all-zero triangle after the drawn ones
+  // Share of the x range left free at each side; a card that the show puts
+  // against the edge of the screen keeps its lettering a little way in.
+  double margin_left = 0.01, margin_right = 0.01;
 };
 // Maps the triangles into the asset's range and writes OUTDIR/<symbol>.cpp;
 // with a preview dir also writes a PNG of the triangles there.

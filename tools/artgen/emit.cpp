@@ -61,7 +61,7 @@ void write_preview(const Asset& a, const std::vector<float>& xy, const std::stri
 
 bool write_asset(const Asset& a, const std::vector<Tri>& tris, const std::string& outdir,
                  const std::string& preview_dir) {
-  // Fit the picture's bounds into the range with a 1% margin each side.
+  // Fit the picture's bounds into the range, inside the asset's margins.
   double bx0 = 1e30, bx1 = -1e30, by0 = 1e30, by1 = -1e30;
   for (const Tri& t : tris)
     for (int i = 0; i < 3; ++i) {
@@ -70,8 +70,9 @@ bool write_asset(const Asset& a, const std::vector<Tri>& tris, const std::string
       by0 = std::min(by0, t.y[i]);
       by1 = std::max(by1, t.y[i]);
     }
-  const double mx = 0.01 * (a.x1 - a.x0), my = 0.01 * (a.y1 - a.y0);
-  const double sx = (a.x1 - a.x0 - 2 * mx) / (bx1 - bx0), sy = (a.y1 - a.y0 - 2 * my) / (by1 - by0);
+  const double mx = a.margin_left * (a.x1 - a.x0), my = 0.01 * (a.y1 - a.y0);
+  const double sx = (a.x1 - a.x0) * (1 - a.margin_left - a.margin_right) / (bx1 - bx0);
+  const double sy = (a.y1 - a.y0 - 2 * my) / (by1 - by0);
   std::vector<float> xy;
   for (const Tri& t : tris)
     for (int i = 0; i < 3; ++i) {
