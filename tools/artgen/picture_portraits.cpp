@@ -55,8 +55,8 @@ std::vector<Layer> picture_portrait1(int& w, int& h) {
     cairo_move_to(cr, fx - 60 - dx * 0.4, 140 + 10 * i);
     cairo_curve_to(cr, fx - 150 - dx, 260, fx - 170 - dx * 0.5, 520, fx - 190 - dx * 0.3, 780 + 30 * i);
     cut_line(cr, 9);
-    cairo_move_to(cr, fx + 10 + dx * 0.4, 140 + 10 * i);
-    cairo_curve_to(cr, fx + 120 + dx * 0.5, 260, fx + 150 + dx * 0.3, 520, fx + 180 + dx * 0.2, 760 + 30 * i);
+    cairo_move_to(cr, fx + 60 + dx * 0.6, 150 + 10 * i);
+    cairo_curve_to(cr, fx + 190 + dx * 0.4, 300, fx + 200 + dx * 0.3, 520, fx + 215 + dx * 0.2, 760 + 30 * i);
     cut_line(cr, 9);
   }
   // The face: an oval narrowing to the chin.
@@ -107,22 +107,12 @@ std::vector<Layer> picture_portrait1(int& w, int& h) {
   cairo_curve_to(cr, fx + 40, 595, fx - 40, 595, fx - 62, 574);
   cairo_close_path(cr);
   cairo_fill(cr);
-  // Dimples and the shadow under the cheekbone on the lit face's right.
+  // Dimples.
   for (int s = -1; s <= 1; s += 2) {
     cairo_move_to(cr, fx + s * 100, 545);
     cairo_curve_to(cr, fx + s * 110, 560, fx + s * 108, 580, fx + s * 98, 590);
     cut_line(cr, 8);
   }
-  cairo_move_to(cr, fx + 160, 420);
-  cairo_curve_to(cr, fx + 150, 520, fx + 100, 600, fx + 30, 645);
-  cairo_curve_to(cr, fx + 110, 580, fx + 130, 500, fx + 160, 420);
-  cairo_close_path(cr);
-  cut(cr);
-  // Neck shadow under the chin.
-  cairo_move_to(cr, fx - 70, 650);
-  cairo_curve_to(cr, fx - 20, 700, fx + 20, 700, fx + 70, 660);
-  cut_line(cr, 22);
-
   // The lettering over the left side, cut free of the hair.
   Canvas l = canvas_new(w, h);
   cairo_t* lr = l.cr;
