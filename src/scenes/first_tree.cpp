@@ -1,3 +1,39 @@
-#include "scene_content.h"
+// First tree scene: slot 0 grows as one vertex-coloured polygon that drifts
+// and spins; its "+" turn widens with the snare through the accumulator.
+#include <GL/gl.h>
 
-void first_tree_content() {}
+#include <cmath>
+
+#include "beat.h"
+#include "playback.h"
+#include "scene_content.h"
+#include "turtle.h"
+
+namespace {
+
+double minus_turn(int) { return 360.0 / p.divisor; }
+double plus_turn(int) { return 360.0 / (p.divisor - static_cast<double>(bauns)); }
+
+void color(int i, double rgb[3]) {
+  const double td = timedelta;
+  rgb[0] = sin(td * 0.002 * i * stringsEnv * 0.1) + 0.68;
+  rgb[1] = i * 0.0003 + basariEnv * 0.01 + 0.4;
+  rgb[2] = 2 * cos(stringsEnv) * (i * 0.01) + 0.51;
+}
+
+const turtle_run run = {0, &st, GL_POLYGON, TURTLE_NONE, TURTLE_NONE, TURTLE_NONE, minus_turn, plus_turn, color};
+
+}  // namespace
+
+void first_tree_content() {
+  const double td = timedelta;
+  bauns_update(BEAT_FIRST_TREE);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(static_cast<float>(-0.4 * sin(td * 0.1)), 0.2f, 0);
+  glRotatef(static_cast<float>(180 * sin(td * 0.4)), 0, 0, 0.1f);
+  render_lsystem(run);  // pops the matrix after its glEnd
+  // Drawn in the next frame.
+  lastframe = growth_count(timedelta, 18.0005145, 20);
+  clamp_lastframe(0);
+}

@@ -2,9 +2,48 @@
 // points, and two extra quads under its trail.
 #include <GL/gl.h>
 
-#include "scene_content.h"
+#include <cmath>
 
-void fourth_tree_growth(float) {}
+#include "playback.h"
+#include "scene_content.h"
+#include "turtle.h"
+
+namespace {
+
+double minus_turn(int) { return 0.01 * cos(timedelta) + 360.0 / p.divisor + 0.8 * stringsEnv; }
+double plus_turn(int) { return 0.02 * sin(timedelta) + 360.0 / p.divisor + 0.8 * stringsEnv; }
+
+void color(int i, double rgb[3]) {
+  const double td = timedelta;
+  rgb[0] = sin(td * 0.002 * i * snareEnv * 0.1) + 0.48;
+  rgb[1] = i * 0.0003 + stringsEnv * 0.01 + 0.4;
+  rgb[2] = 2 * cos(melodiaEnv) * (i * 0.01) + 0.61;
+}
+
+const turtle_run run = {2, &st2, GL_LINES, 0.1f, 8.0f, 0.01f, minus_turn, plus_turn, color};
+
+// Sizes of 0 and below are rejected by GL and the last accepted size stays,
+// from point to point and frame to frame; the grid relies on that.
+void point_grid() {
+  const double td = timedelta;
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 10; ++c) {
+      glPointSize(static_cast<float>(24 * sin(c * r * td * 0.02)));
+      glBegin(GL_POINTS);
+      glColor3f(static_cast<float>(0.15 * cos(c * td * 0.1)), static_cast<float>(0.15 * sin(r * td * 0.01)), 0.1f);
+      glVertex2f(static_cast<float>(0.2 * c - 0.9), static_cast<float>(0.2 * r - 0.9));
+      glEnd();
+    }
+  }
+}
+
+}  // namespace
+
+// On the music time, before the scene pass: this frame draws it.
+void fourth_tree_growth(float T) {
+  lastframe = growth_count(T, 108.666801, 600);
+  clamp_lastframe(2);
+}
 
 // Drawn inside the trail's glBegin(GL_QUADS), with no texture coordinate of
 // their own: they take (0, 1), the last one of the previous post pass.
@@ -21,4 +60,11 @@ void fourth_tree_extra_quads() {
   glVertex2f(512, 0);
 }
 
-void fourth_tree_content() {}
+void fourth_tree_content() {
+  glLoadIdentity();
+  point_grid();
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(-0.5f, -0.2f, 0);
+  render_lsystem(run);  // pops the matrix after its glEnd
+}

@@ -1,4 +1,39 @@
-#include "scene_content.h"
+// Third tree scene: the bracketed slot 1 grows fast as a branching bush from
+// above the top edge; its branch angles bend with the pad, melody and snare.
+#include <GL/gl.h>
 
-void third_tree_growth(float) {}
-void third_tree_content() {}
+#include <cmath>
+
+#include "playback.h"
+#include "scene_content.h"
+#include "turtle.h"
+
+namespace {
+
+double minus_turn(int) { return 360.0 / p.divisor + 2 * stringsEnv * melodiaEnv; }
+double plus_turn(int) { return 360.0 / p.divisor + 2 * stringsEnv * snareEnv; }
+
+void color(int i, double rgb[3]) {
+  const double td = timedelta;
+  rgb[0] = sin(td * 0.002 * i * melodiaEnv * 0.1) + 0.08;
+  rgb[1] = i * 0.0003 + basariEnv * 0.01 + 0.4;
+  rgb[2] = 2 * cos(melodiaEnv) * (i * 0.01) + 0.21;
+}
+
+const turtle_run run = {1, &st2, GL_LINES, 2.0f, 15.0f, TURTLE_NONE, minus_turn, plus_turn, color};
+
+}  // namespace
+
+// On the music time, before the scene pass: this frame draws it.
+void third_tree_growth(float T) {
+  lastframe = growth_count(T, 99.2, 150);
+  clamp_lastframe(1);
+}
+
+void third_tree_content() {
+  glLoadIdentity();
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0, 1.2f, 0);
+  render_lsystem(run);  // pops the matrix after its glEnd
+}

@@ -12,6 +12,7 @@ bool frame_gl_ready() {
   if (state == 0) {
     state = -1;
     if (!open_gl_window()) return false;
+    build_lsystems();
     init_gl_state();
     build_shaders();
     state = 1;
@@ -75,3 +76,37 @@ static void write_png(const std::string& path, int w, int h, const std::vector<u
 
 void write_screen_png(const std::string& path) { write_png(path, 1024, 768, read_pixels(0, 0, 1024, 768)); }
 void write_picture_png(const std::string& path) { write_png(path, 512, 512, captured_picture()); }
+
+Feedback feedback_of(void (*draw)()) {
+  // 3D with colour: x, y, z and RGBA per vertex.
+  static std::vector<float> buffer(4 << 20);
+  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  draw();
+  GLint n = glRenderMode(GL_RENDER);
+  Feedback f;
+  const int vertex = 7;
+  for (GLint k = 0; k < n;) {
+    const int token = static_cast<int>(buffer[k++]);
+    int vertices = 0;
+    if (token == GL_POLYGON_TOKEN) {
+      vertices = static_cast<int>(buffer[k++]);
+      ++f.triangles;
+      f.polygon_vertices += vertices;
+    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+      vertices = 2;
+      ++f.lines;
+    } else if (token == GL_POINT_TOKEN) {
+      vertices = 1;
+      ++f.points;
+    } else if (token == GL_PASS_THROUGH_TOKEN) {
+      ++k;
+      continue;
+    } else {
+      vertices = 1;  // bitmap and pixel tokens: one vertex, never drawn here
+    }
+    if (f.first_color.empty() && vertices > 0) f.first_color.assign(&buffer[k + 3], &buffer[k + 7]);
+    k += vertices * vertex;
+  }
+  return f;
+}

@@ -1,0 +1,83 @@
+// Plays the show offline at a fixed 30 frames per second of frame clock and
+// writes the screen as PNG at chosen moments, to look at what each scene
+// draws. Music time follows the frame clock at the playback rate and stops
+// at 164.9; the sync values are synthetic pulses (the real ones need the
+// whole song). Usage: scene_gallery OUTDIR td1 td2 ...
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "playback.h"
+#include "scenes.h"
+#include "startup.h"
+
+namespace {
+
+void write_screen(const std::string& path) {
+  std::vector<uint8_t> px(1024 * 768 * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, 1024, 768, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 767; y >= 0; --y) png_write_row(png, &px[y * 1024 * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  fclose(f);
+}
+
+void synthetic_sync(double td) {
+  auto pulse = [](double v) { return static_cast<float>(v > 0 ? v : 0); };
+  stringsEnv = pulse(0.5 + 0.5 * sin(td * 0.7));
+  basariEnv = pulse(sin(td * 12.0));
+  snareEnv = pulse(sin(td * 6.0));
+  melodiaEnv = pulse(0.6 * sin(td * 2.3));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: %s OUTDIR td...\n", argv[0]);
+    return 2;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !SDL_SetVideoMode(1024, 768, 32, SDL_OPENGL)) {
+    fprintf(stderr, "no display: %s\n", SDL_GetError());
+    return 1;
+  }
+  build_lsystems();
+  init_gl_state();
+  build_shaders();
+  std::vector<double> shots;
+  for (int k = 2; k < argc; ++k) shots.push_back(atof(argv[k]));
+  size_t next = 0;
+  const double frame = 1.0 / 30;
+  for (int n = 0; next < shots.size(); ++n) {
+    const double td = n * frame;
+    timedelta = static_cast<float>(td);
+    synthetic_sync(td);
+    double T = td * 44100.0 / 44550.0;
+    if (T > 164.9) T = 164.9;
+    render_scenes(static_cast<float>(T));
+    if (td + frame / 2 >= shots[next]) {
+      char name[64];
+      snprintf(name, sizeof name, "/td%06.2f.png", shots[next]);
+      write_screen(argv[1] + std::string(name));
+      ++next;
+    }
+    SDL_GL_SwapBuffers();
+  }
+  return 0;
+}
