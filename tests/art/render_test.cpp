@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
+
+#include <SDL/SDL.h>
 
 #include "art.h"
 #include "gl_window.h"
@@ -74,10 +77,19 @@ void rotation(double deg, double x, double y, double z, double* m) {
   for (int i = 0; i < 16; ++i) m[i] = r[i];
 }
 
+// An X server that resets when its last client leaves refuses connections
+// for a moment; the video subsystem is brought up with a few tries before the
+// shared window opens on it.
+bool open_window_patiently() {
+  if (getenv("DISPLAY"))
+    for (int attempt = 0; attempt < 20 && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0; ++attempt) SDL_Delay(100);
+  return open_gl_window();
+}
+
 class Render : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!open_gl_window()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(open_window_patiently());
     glViewport(0, 0, 1024, 768);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+  // An X server that has just reset refuses connections for a moment.
+  int tries = 0;
+  while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 20) SDL_Delay(100);
+  if (tries == 20) {
     fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
     return 1;
   }
