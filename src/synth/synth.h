@@ -8,11 +8,31 @@ constexpr int SYNTH_TICKS = 1168;
 constexpr int SYNTH_SONG_FRAMES = SYNTH_FRAMES_PER_TICK * SYNTH_TICKS;  // 7,358,400
 constexpr int SYNTH_ENVELOPE_ROWS = (SYNTH_SONG_FRAMES + 255) >> 8;      // 28,744
 constexpr int SYNTH_ENVELOPE_COLUMNS = 32;
+constexpr int SYNTH_SAMPLE_RATE = 44100;
 
 // Row r holds the levels after frame 256 r + 255; instrument i in column 2 i.
 extern float synth_envelope_buffer[SYNTH_ENVELOPE_ROWS][SYNTH_ENVELOPE_COLUMNS];
 
 // Renders the song into buffer (SYNTH_SONG_FRAMES interleaved stereo float
 // frames) and fills synth_envelope_buffer. Expects the static state as at
-// program start.
+// program start. Runs the instruments on worker threads (one per core, at
+// most one per instrument group); every thread has ended when it returns.
 void synth_render(float* buffer);
+
+// The same render on exactly `threads` worker threads (1 or more). The
+// result is bit-identical to synth_render_reference whatever the count.
+void synth_render_threads(float* buffer, int threads);
+
+// The plain frame-by-frame renderer on the calling thread: every chain of
+// every frame interpreted in song order. Kept as the reference that the fast
+// renderer must match sample for sample and envelope row for envelope row.
+void synth_render_reference(float* buffer);
+
+// Puts the synthesizer's static state back as at program start: voice
+// blocks, delay lines, envelope table, random seed 1. For tests and tools
+// that render more than once in one process; the demo never calls it.
+void synth_reset();
+
+// Ticks of the song rendered so far by the render in progress (0 to
+// SYNTH_TICKS); safe to read from another thread for a progress display.
+int synth_progress();

@@ -1,0 +1,115 @@
+// The instrument voice machine: voice blocks, the value stack, the opcode
+// table and the two byte streams that hold every chain of the song.
+#pragma once
+#include <array>
+#include <cstdint>
+
+// Opcodes of the command stream; 0 ends a chain.
+enum SynOpcode : uint8_t {
+  SYN_END = 0,
+  SYN_ENV = 1,
+  SYN_VCO = 2,
+  SYN_VCF = 3,
+  SYN_DST = 4,
+  SYN_DLL = 5,
+  SYN_FOP = 6,
+  SYN_FST = 7,
+  SYN_PAN = 8,
+  SYN_OUT = 9,
+  SYN_ACC = 10,
+};
+constexpr int SYN_OPCODES = 11;
+
+constexpr int SYN_INSTRUMENTS = 13;
+constexpr int SYN_BLOCKS = 14;  // the 13 instruments and the global block
+constexpr int SYN_GLOBAL_BLOCK = 13;
+constexpr int SYN_UNITS_PER_CHAIN = 32;
+constexpr int SYN_WORDS_PER_UNIT = 8;
+constexpr int SYN_STACK_SIZE = 8;
+constexpr int SYN_SCRATCH_SIZE = 16;
+constexpr int SYN_COMMAND_BYTES = 203;
+constexpr int SYN_VALUE_BYTES = 642;
+constexpr int SYN_VALUE_PADDING = 8;  // zeros after the stream: a unit may load 8 bytes
+
+// A workspace word: a float, or the integer some units keep in it.
+union SynWord {
+  int32_t i;
+  float f;
+};
+
+// Output quad positions.
+enum SynOutput { SYN_AUX_LEFT = 0, SYN_AUX_RIGHT = 1, SYN_MAIN_LEFT = 2, SYN_MAIN_RIGHT = 3 };
+
+// One instrument's voice (or the global block), laid out as the units see
+// it: the 256 workspace words follow the release count and the note.
+struct SynVoice {
+  int32_t release;  // release events since the last note-on
+  int32_t note;     // 0: silent
+  SynWord work[SYN_UNITS_PER_CHAIN][SYN_WORDS_PER_UNIT];
+  float out[4];  // aux left, aux right, main left, main right
+};
+
+extern SynVoice syn_voices[SYN_BLOCKS];
+extern int32_t RandSeed;
+
+// The value stack: signal values at double precision in a fixed array of
+// SYN_STACK_SIZE. Units take and return the stack pointer, which points one
+// past the top (sp[-1] is the top), so it stays in a register from unit to
+// unit.
+// The last argument and result of Power for one unit of one block; lets a
+// renderer skip the call when the argument has not changed. Exact: the same
+// argument always gives the same result.
+struct SynPowerCache {
+  double argument;
+  double result;
+};
+
+// What one unit sees while it runs.
+struct SynUnitCall {
+  const float* value;        // parameters, byte / 128
+  const uint8_t* byte;       // the raw parameter bytes
+  SynWord* work;             // the unit's own 8 workspace words
+  SynVoice* voice;           // its voice block
+  const SynVoice* blocks;    // blocks 0 to 12, whose output quads ACC sums
+  SynPowerCache* cache;      // null: call Power every time
+};
+
+// A unit runs on the stack at sp and returns the new stack pointer.
+using SynUnitFunc = double* (*)(SynUnitCall& u, double* sp);
+
+// Dispatch and parameter counts, indexed by opcode.
+extern const SynUnitFunc syn_unit_table[SYN_OPCODES];
+inline constexpr uint8_t syn_param_count[SYN_OPCODES] = {0, 5, 7, 3, 2, 8, 1, 2, 1, 2, 1};
+
+// The command stream (one opcode per unit, 0 after each chain) and the value
+// stream (every unit's parameter bytes, in the order the units run).
+extern const std::array<uint8_t, SYN_COMMAND_BYTES> syn_commands;
+extern const std::array<uint8_t, SYN_VALUE_BYTES + SYN_VALUE_PADDING> syn_values;
+
+// 2 to the power x, from the integer part (toward zero) and the fraction.
+double Power(double x);
+// Power through the unit's cache, when it has one.
+double syn_power(SynUnitCall& u, double x);
+// The next value of the shared noise sequence.
+double FloatRandomNumber();
+
+// Runs one chain on a voice block. cmd and val stand at the chain's first
+// bytes and are left at the next chain's. Each unit's parameters are
+// converted into a scratch array before the call.
+void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
+                   const SynVoice* blocks);
+
+// The same, with the parameter values taken already converted from values
+// (parallel to the value stream) and Power results cached per unit.
+void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
+                          const float* values, const SynVoice* blocks, SynPowerCache* cache);
+
+// Note-on: release count, note and every workspace word cleared, the output
+// quad kept, then the note stored.
+void syn_note_on(SynVoice* voice, int note);
+// A release event: the count goes up; ENV reacts to any nonzero count.
+void syn_release(SynVoice* voice);
+// Finished-voice check: a first ENV at stage 4 silences the voice.
+void syn_check_finished(SynVoice* voice);
+// The level of the chain's first ENV (what the envelope table records).
+inline float syn_first_level(const SynVoice* voice) { return voice->work[0][1].f; }

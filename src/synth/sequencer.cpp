@@ -1,0 +1,60 @@
+// The sequencer: note events from the pattern lists, and the plain frame
+// loop that runs every chain of every frame in song order.
+#include <cstring>
+
+#include "render.h"
+#include "song.h"
+#include "synth.h"
+#include "units.h"
+
+uint8_t syn_note_byte(int instrument, int tick) {
+  int pattern = syn_pattern_lists[instrument][tick / SYN_PATTERN_ROWS];
+  return syn_patterns[pattern][tick % SYN_PATTERN_ROWS];
+}
+
+void syn_note_event(SynVoice* voice, int instrument, int tick) {
+  uint8_t b = syn_note_byte(instrument, tick);
+  if (b == SYN_NOTE_HOLD) return;
+  syn_release(voice);
+  if (b == SYN_NOTE_RELEASE || b >= 128) return;
+  syn_note_on(voice, b);
+}
+
+float syn_clamp(float v) {
+  // Written so that a value that is not a number gives +1.
+  if (!(v < 1.0f)) return 1.0f;
+  if (v <= -1.0f) return -1.0f;
+  return v;
+}
+
+void synth_render_reference(float* buffer) {
+  syn_progress_start();
+  for (int t = 0; t < SYNTH_TICKS; ++t) {
+    for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
+      int f = t * SYNTH_FRAMES_PER_TICK + s;
+      const uint8_t* cmd = syn_commands.data();
+      const uint8_t* val = syn_values.data();
+      syn_delay_buffer_ofs = 0;
+      SynVoice* voice = &syn_voices[0];
+      for (int i = 0; i < SYN_INSTRUMENTS; ++i, ++voice) {
+        if (s == 0) syn_note_event(voice, i, t);
+        syn_run_chain(voice, cmd, val, syn_voices);
+        syn_check_finished(voice);
+        syn_record_envelope(f, i, voice);
+      }
+      voice->note = SYN_INSTRUMENTS;
+      syn_run_chain(voice, cmd, val, syn_voices);
+      buffer[2 * f] = syn_clamp(voice->out[SYN_MAIN_LEFT]);
+      buffer[2 * f + 1] = syn_clamp(voice->out[SYN_MAIN_RIGHT]);
+    }
+    syn_progress_tick(t + 1);
+  }
+}
+
+void synth_reset() {
+  std::memset(syn_voices, 0, sizeof syn_voices);
+  syn_delay_clear();
+  std::memset(synth_envelope_buffer, 0, sizeof synth_envelope_buffer);
+  RandSeed = 1;
+  syn_progress_start();
+}

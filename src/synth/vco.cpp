@@ -1,0 +1,38 @@
+// VCO: sine, triangle-saw, pulse or noise, through the wave shaper. The phase
+// is stored as a float each frame; the wave is read from the unrounded one.
+#include <cmath>
+
+#include "units.h"
+
+namespace {
+
+double wave(int flags, double p, double c) {
+  if (flags & SYN_SINE) return std::sin(SYN_TWO_PI * p);
+  if (flags & SYN_TRISAW) return c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
+  if (flags & SYN_PULSE) return c >= p ? 1.0 : -1.0;
+  if (flags & SYN_NOISE) return FloatRandomNumber();
+  return 0.0;
+}
+
+}  // namespace
+
+double* synVCO_func(SynUnitCall& u, double* sp) {
+  if (u.voice->note == 0) {
+    *sp = 0.0;
+    return sp + 1;
+  }
+  SynWord* w = u.work;
+  double transpose = u.value[0], detune = u.value[1], phase = u.value[2], color = u.value[3],
+         shape = u.value[4], gain = u.value[5];
+  int flags = u.byte[6];
+  double pitch = (transpose - SYN_CENTRE + w[1].f) * 128.0 + (detune - SYN_CENTRE) * 2.0 + w[2].f;
+  if (!(flags & SYN_LFO)) pitch += u.voice->note;
+  double increment = syn_power(u, pitch * SYN_SEMITONE) * (flags & SYN_LFO ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
+  double position = syn_fraction(w[0].f + increment);
+  w[0].f = static_cast<float>(position);
+  double p = syn_fraction(position + phase);
+  double y = wave(flags, p, color + w[5].f);
+  y = syn_shape(y, shape + w[6].f);
+  *sp = y * gain;
+  return sp + 1;
+}

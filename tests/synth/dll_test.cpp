@@ -1,0 +1,149 @@
+// The delay unit: one repeat through a line, the DC blocker, records taken
+// in chain order, modulation, and tails that outlive the note.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "unit_harness.h"
+
+namespace {
+
+class Dll : public ::testing::Test {
+ protected:
+  void SetUp() override { syn_delay_clear(); }
+  void TearDown() override { syn_delay_clear(); }
+};
+
+// Runs a DLL (pregain, dry, feedback, damp, rate, depth, index, lines) on
+// an input sequence, one frame each, with the cursor reset every frame.
+std::vector<double> run(UnitDriver& d, const std::vector<double>& input) {
+  std::vector<double> out;
+  for (double x : input) {
+    syn_delay_buffer_ofs = 0;
+    out.push_back(d.filter(x));
+  }
+  return out;
+}
+
+TEST_F(Dll, OneLineWithoutFeedbackRepeatsItsInputOnceScaledByPregainSquared) {
+  // Delay index 17: 12,600 frames. Pregain byte 96 (0.75), dry byte 64 (0.5).
+  UnitDriver d(SYN_DLL, {96, 64, 0, 0, 0, 0, 17, 1});
+  const int L = 12600;
+  std::vector<double> input(3 * L, 0.0);
+  input[0] = 1.0;
+  std::vector<double> y = run(d, input);
+  const double c = SYN_DC_COEFFICIENT;
+  // Undo the DC blocker: acc[n] - acc[n-1] = y[n] - c y[n-1].
+  EXPECT_EQ(y[0], 0.5);
+  EXPECT_NEAR(y[1] - c * y[0], -0.5, 1e-7);
+  for (int n = 2; n < 3 * L; ++n) {
+    double step = y[n] - c * static_cast<float>(y[n - 1]);
+    double expected = n == L ? 0.5625 : n == L + 1 ? -0.5625 : 0.0;
+    ASSERT_NEAR(step, expected, 1e-7) << "frame " << n;
+  }
+  // The line's own record, the DC pair in the record after it.
+  EXPECT_EQ(syn_delay_buffer[0].write, 0);
+  EXPECT_EQ(syn_delay_buffer[1].dc_out, static_cast<float>(y.back()));
+}
+
+TEST_F(Dll, FeedbackIsDampedButTheOutputTapIsNot) {
+  // Feedback byte 64 (0.5), damp byte 64 (0.5), delay index 17.
+  UnitDriver d(SYN_DLL, {128, 0, 64, 64, 0, 0, 17, 1});
+  const int L = 12600;
+  std::vector<double> input(L + 1, 0.0);
+  input[0] = 1.0;
+  std::vector<double> y = run(d, input);
+  // Frame L read 1 back (undamped); the damping state became 0.5 and the
+  // line took 0.5 x 0.5 for the next round.
+  EXPECT_NEAR(y[L] - SYN_DC_COEFFICIENT * static_cast<float>(y[L - 1]), 1.0, 1e-7);
+  EXPECT_EQ(syn_delay_buffer[0].damp, 0.5f);
+  EXPECT_EQ(syn_delay_buffer[0].memory[0], 0.25f);
+}
+
+TEST_F(Dll, ModulationShortensTheDelayByTheRoundedOffset) {
+  // Rate 0: the phase stays 0, so m = (1 + sin 0) depth^4 1024 = 1024 x
+  // (64/128)^4 = 64 frames shorter.
+  UnitDriver d(SYN_DLL, {128, 0, 0, 0, 0, 64, 17, 1});
+  const int L = 12600;
+  std::vector<double> input(L, 0.0);
+  input[0] = 1.0;
+  std::vector<double> y = run(d, input);
+  const double c = SYN_DC_COEFFICIENT;
+  for (int n = 1; n < L; ++n) {
+    double step = y[n] - c * static_cast<float>(y[n - 1]);
+    if (n == L - 64) {
+      EXPECT_NEAR(step, 1.0, 1e-7);
+    } else if (n != L - 63) {
+      ASSERT_NEAR(step, 0.0, 1e-7) << n;
+    }
+  }
+}
+
+TEST_F(Dll, TwoUnitsInOneChainTakeConsecutiveRecordsInChainOrder) {
+  SynVoice v{};
+  v.note = 60;
+  ChainDriver chain(&v, {{SYN_ENV, {0, 0, 128, 0, 128}},
+                         {SYN_DLL, {128, 0, 0, 0, 0, 0, 17, 1}},
+                         {SYN_DLL, {128, 0, 0, 0, 0, 0, 16, 1}},
+                         {SYN_PAN, {64}},
+                         {SYN_OUT, {128, 0}}});
+  chain.frame();
+  EXPECT_EQ(syn_delay_buffer_ofs, 2);
+  // Unit one wrote the ENV's 1 into record 0; unit two got unit one's DC
+  // output (1) and wrote it into record 1, whose DC pair belongs to unit two
+  // and lives in record 2.
+  EXPECT_EQ(syn_delay_buffer[0].memory[0], 1.0f);
+  EXPECT_EQ(syn_delay_buffer[0].write, 1);
+  EXPECT_EQ(syn_delay_buffer[1].memory[0], 0.0f);
+  EXPECT_EQ(syn_delay_buffer[1].write, 1);
+  EXPECT_EQ(syn_delay_buffer[1].dc_in, 0.0f);
+  EXPECT_EQ(syn_delay_buffer[2].dc_in, 0.0f);
+  // Unit one's first output is 0 (nothing delayed yet, dry 0): the second
+  // line took 0. After 12,600 frames unit one returns the 1.
+  for (int i = 1; i <= 12600; ++i) chain.frame();
+  EXPECT_EQ(syn_delay_buffer[1].dc_in, 1.0f);
+  EXPECT_NE(syn_delay_buffer[1].memory[12600], 0.0f);
+  // Unit two's 25,200-frame line has not returned anything yet.
+  EXPECT_EQ(syn_delay_buffer[2].dc_in, 0.0f);
+}
+
+TEST_F(Dll, TailsKeepSoundingAfterTheNoteEndsAndSurviveTheNextNoteOn) {
+  SynVoice v{};
+  syn_note_on(&v, 60);
+  // ENV attack 0, decay 0, sustain 1, release 0: one frame of 1, then
+  // released to 0 and finished.
+  ChainDriver chain(&v, {{SYN_ENV, {0, 0, 128, 0, 128}},
+                         {SYN_DLL, {128, 0, 0, 0, 0, 0, 17, 1}},
+                         {SYN_PAN, {0}},
+                         {SYN_OUT, {128, 0}}});
+  chain.frame();
+  syn_release(&v);
+  chain.frame();
+  syn_check_finished(&v);
+  ASSERT_EQ(v.note, 0);
+  double echo = 0.0;
+  for (int i = 2; i <= 12600; ++i) {
+    if (i == 12000) syn_note_on(&v, 64);  // a new note does not clear the line
+    chain.frame();
+    if (i == 12600) echo = v.out[SYN_MAIN_LEFT];
+  }
+  EXPECT_NEAR(echo, 1.0, 0.1);
+}
+
+TEST_F(Dll, TheFirstFrameReadsZerosFromEveryLine) {
+  UnitDriver d(SYN_DLL, {8, 0, 113, 64, 0, 0, 0, 8});
+  syn_delay_buffer_ofs = 0;
+  EXPECT_EQ(d.filter(1.0), 0.0);
+  EXPECT_EQ(syn_delay_buffer_ofs, 8);
+  // Every line took the input times pregain squared.
+  for (int j = 0; j < 8; ++j) EXPECT_EQ(syn_delay_buffer[j].memory[0], 1.0f / 256.0f) << j;
+}
+
+TEST_F(Dll, AReverbLineIsTwentyFourFramesLongerOnTheRight) {
+  for (int j = 0; j < 8; ++j) EXPECT_EQ(syn_delay_times[j + 8] - syn_delay_times[j], 24);
+  const int ticks[4] = {4, 2, 3, 10};
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(syn_delay_times[16 + j], 6300 * ticks[j]);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Drives single units and small hand-made chains on a voice block, the way
+// the machine calls them.
+#pragma once
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "machine.h"
+#include "units.h"
+
+// One unit with its parameter bytes, run on workspace k of a block.
+struct UnitDriver {
+  SynVoice voice{};
+  double stack[SYN_STACK_SIZE + 4] = {};
+  double* sp = stack;
+  uint8_t bytes[SYN_SCRATCH_SIZE] = {};
+  float value[SYN_SCRATCH_SIZE] = {};
+  uint8_t op = 0;
+  int k = 0;
+
+  UnitDriver(uint8_t opcode, std::initializer_list<int> params, int note = 60, int position = 0)
+      : op(opcode), k(position) {
+    int j = 0;
+    for (int b : params) {
+      bytes[j] = static_cast<uint8_t>(b);
+      value[j] = bytes[j] * 0.0078125f;
+      ++j;
+    }
+    voice.note = note;
+  }
+
+  SynWord* work() { return voice.work[k]; }
+
+  // Runs the unit once; returns the new top of the stack.
+  double step() {
+    SynUnitCall u{};
+    u.value = value;
+    u.byte = bytes;
+    u.work = voice.work[k];
+    u.voice = &voice;
+    u.blocks = syn_voices;
+    sp = syn_unit_table[op](u, sp);
+    return sp > stack ? sp[-1] : 0.0;
+  }
+
+  // Pushes x, runs the unit, pops and returns its result (for units that
+  // replace the top).
+  double filter(double x) {
+    *sp++ = x;
+    double y = step();
+    --sp;
+    return y;
+  }
+
+  // Runs a unit that pushes one value; pops and returns it.
+  double source() {
+    double y = step();
+    --sp;
+    return y;
+  }
+
+  int depth() const { return static_cast<int>(sp - stack); }
+};
+
+// A hand-made chain: units as (opcode, parameter bytes), streams built the
+// way the song's are, run on a block with the machine's own chain runner.
+struct ChainDriver {
+  std::vector<uint8_t> commands;
+  std::vector<uint8_t> values;
+  SynVoice* voice;
+
+  ChainDriver(SynVoice* block, std::initializer_list<std::pair<uint8_t, std::vector<int>>> units)
+      : voice(block) {
+    for (const auto& unit : units) {
+      commands.push_back(unit.first);
+      for (int b : unit.second) values.push_back(static_cast<uint8_t>(b));
+    }
+    commands.push_back(SYN_END);
+    values.resize(values.size() + SYN_VALUE_PADDING, 0);
+  }
+
+  void frame() {
+    const uint8_t* c = commands.data();
+    const uint8_t* v = values.data();
+    syn_delay_buffer_ofs = 0;
+    syn_run_chain(voice, c, v, syn_voices);
+  }
+};
