@@ -78,6 +78,12 @@ std::vector<Layer> picture_credits(int& w, int& h) {
   cairo_curve_to(cr, fx - 60, 110, fx - 80, 130, fx - 95, 160);
   cairo_close_path(cr);
   cairo_fill(cr);
+  // A side parting and a few strands swept back from it.
+  for (int i = 0; i < 3; ++i) {
+    cairo_move_to(cr, fx - 30 + 28 * i, 100 - 4 * i);
+    cairo_curve_to(cr, fx - 10 + 30 * i, 70, fx + 20 + 25 * i, 55, fx + 45 + 20 * i, 52 + 6 * i);
+    cut_line(cr, 7);
+  }
   // Face: eyes, brows, nose and a confident grin.
   for (int s = -1; s <= 1; s += 2) {
     ellipse(cr, fx + s * 38, 165, 12, 15);

@@ -51,49 +51,77 @@ Layer band(int w, int h) {
   return trace_layer(c, {Sweep::around, CX, h - CY, M_PI / 2});
 }
 
-// The figure: legs apart, arms raised in a wide V.
+// The figure: legs apart, arms raised high, cheering.
 Layer figure(int w, int h) {
   Canvas c = canvas_new(w, h);
   cairo_t* cr = c.cr;
   const double fx = CX - 20;
-  // Legs.
+  // Legs, tapering to the ankles, with feet turned out.
   for (int s = -1; s <= 1; s += 2) {
-    cairo_move_to(cr, fx + s * 30, 560);
-    cairo_curve_to(cr, fx + s * 50, 640, fx + s * 75, 700, fx + s * 95, 790);
-    ink_line(cr, 46);
+    cairo_move_to(cr, fx + s * 8, 575);
+    cairo_line_to(cr, fx + s * 60, 570);
+    cairo_curve_to(cr, fx + s * 75, 650, fx + s * 95, 720, fx + s * 102, 770);
+    cairo_line_to(cr, fx + s * 74, 774);
+    cairo_curve_to(cr, fx + s * 60, 720, fx + s * 35, 660, fx + s * 8, 600);
+    cairo_close_path(cr);
+    ink(cr, 8);
+    ellipse(cr, fx + s * 100, 790, 34, 16, s * 0.2);
+    ink(cr, 6);
   }
-  // Torso.
-  cairo_move_to(cr, fx - 62, 380);
-  cairo_curve_to(cr, fx - 30, 370, fx + 30, 370, fx + 62, 380);
-  cairo_curve_to(cr, fx + 55, 470, fx + 50, 520, fx + 55, 585);
-  cairo_line_to(cr, fx - 55, 585);
-  cairo_curve_to(cr, fx - 50, 520, fx - 55, 470, fx - 62, 380);
+  // Torso: broad shoulders, narrow waist.
+  cairo_move_to(cr, fx - 78, 385);
+  cairo_curve_to(cr, fx - 30, 372, fx + 30, 372, fx + 78, 385);
+  cairo_curve_to(cr, fx + 60, 440, fx + 42, 480, fx + 45, 510);
+  cairo_curve_to(cr, fx + 55, 540, fx + 62, 560, fx + 62, 585);
+  cairo_line_to(cr, fx - 62, 585);
+  cairo_curve_to(cr, fx - 62, 560, fx - 55, 540, fx - 45, 510);
+  cairo_curve_to(cr, fx - 42, 480, fx - 60, 440, fx - 78, 385);
   cairo_close_path(cr);
   ink(cr, 8);
-  cairo_move_to(cr, fx - 55, 560);
-  cairo_line_to(cr, fx + 55, 560);
+  // A belt, and the shadow down the figure's left flank.
+  cairo_move_to(cr, fx - 50, 540);
+  cairo_line_to(cr, fx + 50, 540);
   cut_line(cr, 10);
-  // Arms raised, with open hands.
+  cairo_move_to(cr, fx + 50, 410);
+  cairo_curve_to(cr, fx + 35, 450, fx + 28, 480, fx + 32, 515);
+  cut_line(cr, 8);
+  // Arms: upper arm out and up to the elbow, forearm up to an open hand.
   for (int s = -1; s <= 1; s += 2) {
-    cairo_move_to(cr, fx + s * 55, 395);
-    cairo_curve_to(cr, fx + s * 105, 370, fx + s * 135, 320, fx + s * 155, 265);
-    ink_line(cr, 40);
-    ellipse(cr, fx + s * 163, 235, 27, 36, s * 0.35);
+    cairo_move_to(cr, fx + s * 68, 395);
+    cairo_line_to(cr, fx + s * 128, 330);
+    cairo_line_to(cr, fx + s * 150, 262);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_set_line_width(cr, 52);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    cairo_restore(cr);
+    ink_line(cr, 36);
+    ellipse(cr, fx + s * 156, 236, 24, 30, s * 0.3);
     cairo_fill(cr);
     for (int k = -1; k <= 1; ++k) {
-      cairo_move_to(cr, fx + s * 163, 235);
-      cairo_line_to(cr, fx + s * (176 + 24 * k), 192 - 10 * std::abs(k));
-      ink_line(cr, 13);
+      cairo_move_to(cr, fx + s * 156, 236);
+      cairo_line_to(cr, fx + s * (166 + 22 * k), 198 - 8 * std::abs(k));
+      ink_line(cr, 12);
     }
+    cairo_move_to(cr, fx + s * 140, 245);
+    cairo_line_to(cr, fx + s * 122, 228);
+    ink_line(cr, 12);
   }
-  // Head, thrown back a little, mouth open in a cheer.
-  ellipse(cr, fx, 300, 52, 60);
-  ink(cr, 10);
-  ellipse(cr, fx + 8, 318, 14, 16);
+  // Head thrown back a little, mouth open in a cheer.
+  cairo_rectangle(cr, fx - 18, 340, 36, 40);
+  ink(cr, 6);
+  ellipse(cr, fx, 300, 50, 58);
+  ink(cr, 8);
+  ellipse(cr, fx + 6, 322, 13, 15);
   cut(cr);
   for (int s = -1; s <= 1; s += 2) {
-    ellipse(cr, fx + s * 20 + 6, 285, 6, 9);
+    ellipse(cr, fx + s * 20 + 6, 290, 6, 9);
     cut(cr);
+    cairo_move_to(cr, fx + s * 20 - 6, 270);
+    cairo_line_to(cr, fx + s * 20 + 16, 266);
+    cut_line(cr, 7);
   }
   return trace_layer(c, {Sweep::bottom_up});
 }
@@ -104,13 +132,16 @@ Layer face(int w, int h) {
   cairo_t* cr = c.cr;
   ellipse(cr, FACE_X, FACE_Y, FACE_R, FACE_R);
   cairo_fill(cr);
-  // Wavy hair over the top of the face.
-  cairo_move_to(cr, FACE_X - FACE_R, FACE_Y - 10);
-  for (int i = 0; i < 5; ++i) {
-    const double x = FACE_X - FACE_R + (i + 0.5) * (2 * FACE_R / 5.0);
-    cairo_curve_to(cr, x - 20, FACE_Y - 60, x + 10, FACE_Y - 70, x + 28, FACE_Y - 40 - 5 * (i % 2));
+  // Hair over the top of the face, parted by a swept line, with strands.
+  cairo_move_to(cr, FACE_X - FACE_R, FACE_Y - 5);
+  cairo_curve_to(cr, FACE_X - 70, FACE_Y - 95, FACE_X + 10, FACE_Y - 30, FACE_X + FACE_R, FACE_Y - 55);
+  cut_line(cr, 12);
+  for (int i = 0; i < 3; ++i) {
+    cairo_move_to(cr, FACE_X - 40 + 45 * i, FACE_Y - FACE_R + 15);
+    cairo_curve_to(cr, FACE_X - 55 + 45 * i, FACE_Y - 100, FACE_X - 60 + 48 * i, FACE_Y - 80, FACE_X - 75 + 50 * i,
+                   FACE_Y - 62 + 8 * i);
+    cut_line(cr, 7);
   }
-  cut_line(cr, 10);
   for (int s = -1; s <= 1; s += 2) {
     // Eyes with lids, cheeks.
     ellipse(cr, FACE_X + s * 48, FACE_Y, 20, 13);
