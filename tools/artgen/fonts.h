@@ -4,5 +4,3 @@
 constexpr const char* PIXEL_FONT = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";
 // fonts-kaushanscript: brush lettering.
 constexpr const char* BRUSH_FONT = "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf";
-// fonts-dkg-handwriting: a bold hand.
-constexpr const char* HAND_FONT = "/usr/share/fonts/truetype/fifthhorseman/dkgBd.ttf";
