@@ -20,7 +20,7 @@ std::vector<Layer> picture_portrait1(int& w, int& h) {
   h = 1000;
   Canvas c = canvas_new(w, h);
   cairo_t* cr = c.cr;
-  const double fx = 640, fy = 400;  // face centre
+  const double fx = 640;  // the face's centre line
 
   // Shoulders and a round neckline.
   cairo_move_to(cr, 300, 1000);
