@@ -1,0 +1,81 @@
+// The whole song, rendered by the reference renderer and by the fast one on
+// several thread counts. Counters: real-time factor (seconds of song per
+// second of rendering), nanoseconds per frame and per unit, the process's
+// peak resident memory, and the resident memory the synthesizer's static
+// state (voice blocks, delay lines, envelope table) adds.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "synth.h"
+
+namespace {
+
+float song[SYNTH_SONG_FRAMES * 2];
+constexpr double kSongSeconds = static_cast<double>(SYNTH_SONG_FRAMES) / SYNTH_SAMPLE_RATE;
+constexpr double kUnitsPerFrame = 189.0;
+
+double resident_mb() {
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0.0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peak_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss / 1024.0;
+}
+
+// What the synthesizer's state costs in resident memory: measured over the
+// first render of the process, with the song buffer already resident.
+double state_mb = -1.0;
+
+void render(benchmark::State& state, void (*renderer)(float*, int), int threads) {
+  if (state_mb < 0.0) std::memset(song, 0, sizeof song);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    double before = resident_mb();
+    synth_reset();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    renderer(song, threads);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state_mb < 0.0) state_mb = resident_mb() - before;
+  }
+  double per_render = seconds / state.iterations();
+  state.counters["realtime_x"] = kSongSeconds / per_render;
+  state.counters["ns_per_frame"] = per_render * 1e9 / SYNTH_SONG_FRAMES;
+  state.counters["ns_per_unit"] = per_render * 1e9 / SYNTH_SONG_FRAMES / kUnitsPerFrame;
+  state.counters["threads"] = threads;
+  state.counters["peak_rss_MB"] = peak_mb();
+  state.counters["synth_state_MB"] = state_mb;
+}
+
+void reference(float* buffer, int) { synth_render_reference(buffer); }
+
+void BM_ReferenceSong(benchmark::State& state) { render(state, reference, 1); }
+
+void BM_FastSong(benchmark::State& state) { render(state, synth_render_threads, static_cast<int>(state.range(0))); }
+
+void BM_DemoSong(benchmark::State& state) {
+  render(state, [](float* buffer, int) { synth_render(buffer); },
+         static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+BENCHMARK(BM_ReferenceSong)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FastSong)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime()->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_DemoSong)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+// An output file that appears under its final name only when it is
+// complete: written to a temporary file beside it, renamed at the end.
+#pragma once
+#include <string>
+
+struct OutputFile {
+  std::string path;  // the final name
+  std::string temp;  // where it is written until then
+  int fd = -1;
+};
+
+// Creates the temporary file; false (with errno set) when the directory
+// cannot take it.
+bool output_open(OutputFile* f, const std::string& path);
+// Renames the finished file to its final name; false on failure.
+bool output_commit(OutputFile* f);
+// Removes the temporary file, if any.
+void output_discard(OutputFile* f);
