@@ -158,7 +158,7 @@ TEST(Timeline, OutsideTheWindowsNothingIsDrawn) {
   EXPECT_EQ(corner.b, 255);
 }
 
-TEST(Timeline, RenderSwapsAndAdvancesTheFrameClockEvenWithoutAScene) {
+TEST(Timeline, RenderAdvancesTheFrameClockByTheFramesTicks) {
   REQUIRE_GL();
   set_clocks(0.0);
   samplePosition.store(0);
