@@ -7,7 +7,8 @@ DEMO_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libglew-dev libglu
 TEST_PACKAGES="$DEMO_PACKAGES libgtest-dev libbenchmark-dev libsndfile1-dev libpng-dev xvfb xauth xdotool x11-utils imagemagick sox ffmpeg"
 # Further packages a subsystem's tests or tools need, one list per subsystem.
 for _list in "$(dirname "${BASH_SOURCE[0]}")"/packages/*.txt; do
-  [ -e "$_list" ] && TEST_PACKAGES="$TEST_PACKAGES $(grep -v '^#' "$_list" | tr '\n' ' ')"
+  [ -e "$_list" ] || continue
+  TEST_PACKAGES="$TEST_PACKAGES $(sed -e 's/#.*//' "$_list" | tr '\n' ' ')"
 done
 
 # Installs the named Debian packages that are not installed yet.
