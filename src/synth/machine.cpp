@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "small_units.h"
 #include "units.h"
 
 SynVoice syn_voices[SYN_BLOCKS];
@@ -100,6 +101,7 @@ void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& 
   SynUnitCall u;
   u.voice = voice;
   u.blocks = blocks;
+  const bool silent = voice->note == 0;  // no unit changes the note
   const uint8_t* c = cmd;
   const uint8_t* v = val;
   const float* converted = values + (v - syn_values.data());
@@ -109,7 +111,31 @@ void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& 
     u.byte = v;
     u.work = voice->work[k];
     u.cache = cache + k;
-    sp = syn_unit_table[op](u, sp);
+    // The small units run in place, and so do the gated ones of a silent
+    // voice (they only keep their stack effect); the rest through the table.
+    switch (op) {
+      case SYN_FOP: sp = synFOP_func(u, sp); break;
+      case SYN_FST: sp = synFST_func(u, sp); break;
+      case SYN_PAN: sp = synPAN_func(u, sp); break;
+      case SYN_OUT: sp = synOUT_func(u, sp); break;
+      case SYN_ENV:
+        if (silent) *sp++ = 0.0;
+        else sp = synENV_func(u, sp);
+        break;
+      case SYN_VCO:
+        if (silent) *sp++ = 0.0;
+        else sp = synVCO_func(u, sp);
+        break;
+      case SYN_VCF:
+        if (!silent) sp = synVCF_func(u, sp);
+        break;
+      case SYN_DST:
+        if (!silent) sp = synDST_func(u, sp);
+        break;
+      case SYN_DLL: sp = synDLL_func(u, sp); break;
+      case SYN_ACC: sp = synACC_func(u, sp); break;
+      default: break;
+    }
     v += syn_param_count[op];
     converted += syn_param_count[op];
   }

@@ -14,11 +14,8 @@ double* synVCF_func(SynUnitCall& u, double* sp);
 double* synDST_func(SynUnitCall& u, double* sp);
 // Units that run whatever the note.
 double* synDLL_func(SynUnitCall& u, double* sp);
-double* synFOP_func(SynUnitCall& u, double* sp);
-double* synFST_func(SynUnitCall& u, double* sp);
-double* synPAN_func(SynUnitCall& u, double* sp);
-double* synOUT_func(SynUnitCall& u, double* sp);
 double* synACC_func(SynUnitCall& u, double* sp);
+// FOP, FST, PAN and OUT are defined inline in small_units.h.
 
 // ENV stages (low 8 bits of word 0).
 enum SynEnvStage { SYN_ATTACK = 0, SYN_DECAY = 1, SYN_SUSTAIN = 2, SYN_RELEASE = 3, SYN_DONE = 4 };

@@ -1,0 +1,72 @@
+// The small units that only move values: FOP (stack operations), FST (the
+// modulation store), PAN and OUT. Defined here, inline, so that a renderer
+// may run them without a call; the opcode table holds the same functions.
+#pragma once
+#include "units.h"
+
+// FOP: stack operations. The stack is written top first in the comments.
+inline double* synFOP_func(SynUnitCall& u, double* sp) {
+  switch (u.byte[0]) {
+    case 1:  // drop: a ... -> ...
+      return sp - 1;
+    case 2:  // add and drop: a b ... -> b+a ...
+      sp[-2] = sp[-2] + sp[-1];
+      return sp - 1;
+    case 3:  // multiply and drop: a b ... -> b*a ...
+      sp[-2] = sp[-2] * sp[-1];
+      return sp - 1;
+    case 4:  // duplicate: a ... -> a a ...
+      sp[0] = sp[-1];
+      return sp + 1;
+    case 5: {  // swap: a b ... -> b a ...
+      double a = sp[-1];
+      sp[-1] = sp[-2];
+      sp[-2] = a;
+      return sp;
+    }
+    case 6:  // add: a b ... -> a+b b ...
+      sp[-1] = sp[-1] + sp[-2];
+      return sp;
+    case 7:  // multiply: a b ... -> a*b b ...
+      sp[-1] = sp[-1] * sp[-2];
+      return sp;
+    case 8:  // stereo add and drop: a b c d ... -> c+a d+b ...
+      sp[-4] = sp[-4] + sp[-2];
+      sp[-3] = sp[-3] + sp[-1];
+      return sp - 2;
+    default:
+      return sp;
+  }
+}
+
+// FST: stores a scaled copy of the top value into any workspace word of the
+// same voice block, where it modulates a parameter of that unit.
+inline double* synFST_func(SynUnitCall& u, double* sp) {
+  double amount = u.value[0];
+  int destination = u.byte[1];
+  double v = (amount - SYN_CENTRE) * 2.0 * sp[-1];
+  u.voice->work[destination / SYN_WORDS_PER_UNIT][destination % SYN_WORDS_PER_UNIT].f =
+      static_cast<float>(v);
+  return sp;
+}
+
+// PAN splits a mono value into a pair; OUT writes a pair into the quad.
+inline double* synPAN_func(SynUnitCall& u, double* sp) {
+  double panning = u.value[0];
+  double x = sp[-1];
+  sp[-1] = x * panning;      // right
+  sp[0] = x * (1.0 - panning);  // left, on top
+  return sp + 1;
+}
+
+inline double* synOUT_func(SynUnitCall& u, double* sp) {
+  double gain = u.value[0], aux = u.value[1];
+  double left = sp[-1];
+  double right = sp[-2];
+  float* out = u.voice->out;
+  out[SYN_AUX_LEFT] = static_cast<float>(left * aux);
+  out[SYN_AUX_RIGHT] = static_cast<float>(right * aux);
+  out[SYN_MAIN_LEFT] = static_cast<float>(left * gain);
+  out[SYN_MAIN_RIGHT] = static_cast<float>(right * gain);
+  return sp - 2;
+}
