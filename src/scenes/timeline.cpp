@@ -12,9 +12,9 @@ int scene_at(float T) {
 }
 
 void render_scenes(float T) {
-  const double t = T;
-  for (int k = 0; k < SCENE_COUNT; ++k)
-    if (t >= scene_table[k].start && t < scene_table[k].end) scene_frame(scene_table[k], T);
+  // The windows are adjacent and never overlap: at most one scene a frame.
+  int k = scene_at(T);
+  if (k >= 0) scene_frame(scene_table[k], T);
 }
 
 void render() {
