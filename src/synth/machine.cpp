@@ -11,7 +11,8 @@
 #include "units.h"
 
 SynVoice syn_voices[SYN_BLOCKS];
-int32_t RandSeed = 1;
+thread_local int32_t RandSeed = 1;
+thread_local int syn_random_draws = 0;
 
 const SynUnitFunc syn_unit_table[SYN_OPCODES] = {
     nullptr,     synENV_func, synVCO_func, synVCF_func, synDST_func, synDLL_func,
@@ -46,7 +47,12 @@ double FloatRandomNumber() {
   // Multiply in unsigned arithmetic: the wrap is two's complement by
   // definition there, and signed overflow would be undefined.
   RandSeed = static_cast<int32_t>(static_cast<uint32_t>(RandSeed) * 16007u);
+  ++syn_random_draws;
   return RandSeed / -2147483648.0;
+}
+
+void syn_random_skip(int draws) {
+  for (int n = 0; n < draws; ++n) RandSeed = static_cast<int32_t>(static_cast<uint32_t>(RandSeed) * 16007u);
 }
 
 namespace {

@@ -50,7 +50,12 @@ struct SynVoice {
 };
 
 extern SynVoice syn_voices[SYN_BLOCKS];
-extern int32_t RandSeed;
+// The noise generator's seed. Each rendering thread keeps its own copy: a
+// renderer that splits the noise instruments over threads sets it from the
+// draws of the others (see syn_random_skip); a single thread just uses it.
+extern thread_local int32_t RandSeed;
+// Values drawn by FloatRandomNumber on this thread (a renderer resets it).
+extern thread_local int syn_random_draws;
 
 // The value stack: signal values at double precision in a fixed array of
 // SYN_STACK_SIZE. Units take and return the stack pointer, which points one
@@ -92,6 +97,8 @@ double Power(double x);
 double syn_power(SynUnitCall& u, double x);
 // The next value of the shared noise sequence.
 double FloatRandomNumber();
+// Moves the seed past values that another instrument draws.
+void syn_random_skip(int draws);
 
 // Runs one chain on a voice block. cmd and val stand at the chain's first
 // bytes and are left at the next chain's. Each unit's parameters are

@@ -6,6 +6,8 @@
 double syn_shape(double x, double s) {
   if (x >= 1.0) x = 1.0;
   if (x <= -1.0) x = -1.0;
+  // At the centre the curve is the clamp itself: x (1 + 0) / (1 + 0) is x.
+  if (s == SYN_CENTRE) return x;
   double k = (s - SYN_CENTRE) * 2.0;
   // At s = 1 the curve is a square; the song keeps every shape below that.
   if (k >= 1.0) return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0;
