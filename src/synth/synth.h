@@ -15,8 +15,8 @@ extern float synth_envelope_buffer[SYNTH_ENVELOPE_ROWS][SYNTH_ENVELOPE_COLUMNS];
 
 // Renders the song into buffer (SYNTH_SONG_FRAMES interleaved stereo float
 // frames) and fills synth_envelope_buffer. Expects the static state as at
-// program start. Runs the instruments on worker threads (one per core, at
-// most one per instrument group); every thread has ended when it returns.
+// program start. Runs the chains on worker threads (one per core, at most
+// one per lane of work); every thread has ended when it returns.
 void synth_render(float* buffer);
 
 // The same render on exactly `threads` worker threads (1 or more). The
