@@ -123,4 +123,38 @@ TEST(Env, SilentVoicePushesZeroAndKeepsItsState) {
   EXPECT_EQ(d.depth(), 0);
 }
 
+// Frames an envelope spends in a stage, from the frame it enters it.
+int frames_in(UnitDriver& d, int stage_) {
+  int n = 0;
+  while (stage(d) == stage_ && n < 1000000) {
+    d.source();
+    ++n;
+  }
+  return n;
+}
+
+TEST(Env, TheSongsSyncEnvelopesMoveAsTheVisualsExpect) {
+  // Snare (chain 2): 1 in the note's first frame, about 3639 frames down
+  // to 0.7578125, then about 1/17,109 per frame after the release.
+  UnitDriver snare(SYN_ENV, {0, 74, 97, 75, 128});
+  snare.source();
+  EXPECT_EQ(level(snare), 1.0f);
+  EXPECT_NEAR(frames_in(snare, SYN_DECAY), 3639, 2);
+  EXPECT_EQ(level(snare), 0.7578125f);
+  snare.voice.release = 1;
+  snare.source();
+  EXPECT_NEAR(1.0 / (0.7578125 - level(snare)), 17109.0, 20.0);
+  // Melody (chain 7): about 0.0503 per frame up to 1 (20 frames), about
+  // 1/1448 down to 0.3125 (about 996 frames), about 1/4664 after the release.
+  UnitDriver melody(SYN_ENV, {23, 56, 40, 65, 128});
+  EXPECT_NEAR(melody.source(), 0.0503, 0.0001);
+  EXPECT_EQ(frames_in(melody, SYN_ATTACK), 19);
+  EXPECT_EQ(level(melody), 1.0f);
+  EXPECT_NEAR(frames_in(melody, SYN_DECAY), 996, 2);
+  EXPECT_EQ(level(melody), 0.3125f);
+  melody.voice.release = 1;
+  melody.source();
+  EXPECT_NEAR(frames_in(melody, SYN_RELEASE) + 1, 1458, 2);
+}
+
 }  // namespace
