@@ -9,7 +9,7 @@
 #include "units.h"
 
 SynDelayLine syn_delay_buffer[SYN_DELAY_RECORDS];
-thread_local int syn_delay_buffer_ofs = 0;
+int syn_delay_buffer_ofs = 0;
 
 const uint16_t syn_delay_times[SYN_DELAY_TIMES] = {
     1116, 1188, 1276, 1356, 1422, 1492, 1556, 1618,  // left reverberator
@@ -55,7 +55,8 @@ double* synDLL_func(SynUnitCall& u, double* sp) {
   double x = sp[-1];
   double acc = x * dry;
   double in = x * pregain * pregain;
-  SynDelayLine* record = &syn_delay_buffer[syn_delay_buffer_ofs];
+  int& cursor = *u.context->cursor;
+  SynDelayLine* record = &syn_delay_buffer[cursor];
   int m = modulation(record, rate, depth);
   for (int j = 0; j < lines; ++j, ++record) {
     int length = syn_delay_times[index + j];
@@ -74,8 +75,8 @@ double* synDLL_func(SynUnitCall& u, double* sp) {
   double y = acc - record->dc_in + SYN_DC_COEFFICIENT * record->dc_out;
   record->dc_in = static_cast<float>(acc);
   record->dc_out = static_cast<float>(y);
-  syn_delay_buffer_ofs += lines;
-  note_records_used(syn_delay_buffer_ofs + 1);
+  cursor += lines;
+  note_records_used(cursor + 1);
   sp[-1] = y;
   return sp;
 }

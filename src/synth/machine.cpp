@@ -11,8 +11,8 @@
 #include "units.h"
 
 SynVoice syn_voices[SYN_BLOCKS];
-thread_local int32_t RandSeed = 1;
-thread_local int syn_random_draws = 0;
+int32_t RandSeed = 1;
+SynContext syn_globals = {&RandSeed, &syn_delay_buffer_ofs, 0};
 
 const SynUnitFunc syn_unit_table[SYN_OPCODES] = {
     nullptr,     synENV_func, synVCO_func, synVCF_func, synDST_func, synDLL_func,
@@ -43,16 +43,24 @@ double syn_power(SynUnitCall& u, double x) {
   return c->result;
 }
 
-double FloatRandomNumber() {
-  // Multiply in unsigned arithmetic: the wrap is two's complement by
-  // definition there, and signed overflow would be undefined.
-  RandSeed = static_cast<int32_t>(static_cast<uint32_t>(RandSeed) * 16007u);
-  ++syn_random_draws;
-  return RandSeed / -2147483648.0;
+namespace {
+
+// Multiply in unsigned arithmetic: the wrap is two's complement by
+// definition there, and signed overflow would be undefined.
+int32_t next_seed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) * 16007u); }
+
+}  // namespace
+
+double syn_random(SynContext* c) {
+  *c->seed = next_seed(*c->seed);
+  ++c->draws;
+  return *c->seed / -2147483648.0;
 }
 
-void syn_random_skip(int draws) {
-  for (int n = 0; n < draws; ++n) RandSeed = static_cast<int32_t>(static_cast<uint32_t>(RandSeed) * 16007u);
+double FloatRandomNumber() { return syn_random(&syn_globals); }
+
+void syn_random_skip(int32_t* seed, int draws) {
+  for (int n = 0; n < draws; ++n) *seed = next_seed(*seed);
 }
 
 namespace {
@@ -84,6 +92,7 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
   u.voice = voice;
   u.blocks = blocks;
   u.cache = nullptr;
+  u.context = &syn_globals;
   const uint8_t* c = cmd;
   const uint8_t* v = val;
   for (SynWord* work = voice->work[0]; *c != SYN_END; work += SYN_WORDS_PER_UNIT) {
@@ -101,12 +110,14 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
 }
 
 void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
-                          const float* values, const SynVoice* blocks, SynPowerCache* cache) {
+                          const float* values, const SynVoice* blocks, SynPowerCache* cache,
+                          SynContext* context) {
   double stack[SYN_STACK_SIZE];
   double* sp = stack;
   SynUnitCall u;
   u.voice = voice;
   u.blocks = blocks;
+  u.context = context;
   const bool silent = voice->note == 0;  // no unit changes the note
   const uint8_t* c = cmd;
   const uint8_t* v = val;

@@ -50,12 +50,17 @@ struct SynVoice {
 };
 
 extern SynVoice syn_voices[SYN_BLOCKS];
-// The noise generator's seed. Each rendering thread keeps its own copy: a
-// renderer that splits the noise instruments over threads sets it from the
-// draws of the others (see syn_random_skip); a single thread just uses it.
-extern thread_local int32_t RandSeed;
-// Values drawn by FloatRandomNumber on this thread (a renderer resets it).
-extern thread_local int syn_random_draws;
+extern int32_t RandSeed;
+
+// What a chain run works on besides its block: the noise seed and the
+// delay-line cursor. The plain renderer points them at the globals RandSeed
+// and syn_delay_buffer_ofs; the fast one gives each of its lanes its own.
+struct SynContext {
+  int32_t* seed;
+  int* cursor;
+  int draws;  // values drawn through this context so far
+};
+extern SynContext syn_globals;
 
 // The value stack: signal values at double precision in a fixed array of
 // SYN_STACK_SIZE. Units take and return the stack pointer, which points one
@@ -77,6 +82,7 @@ struct SynUnitCall {
   SynVoice* voice;           // its voice block
   const SynVoice* blocks;    // blocks 0 to 12, whose output quads ACC sums
   SynPowerCache* cache;      // null: call Power every time
+  SynContext* context;       // the seed and the delay cursor
 };
 
 // A unit runs on the stack at sp and returns the new stack pointer.
@@ -95,10 +101,12 @@ extern const std::array<uint8_t, SYN_VALUE_BYTES + SYN_VALUE_PADDING> syn_values
 double Power(double x);
 // Power through the unit's cache, when it has one.
 double syn_power(SynUnitCall& u, double x);
-// The next value of the shared noise sequence.
+// The next value of the shared noise sequence (the global seed).
 double FloatRandomNumber();
-// Moves the seed past values that another instrument draws.
-void syn_random_skip(int draws);
+// The same through a context: its seed advances and its draws count up.
+double syn_random(SynContext* c);
+// Moves a seed past values that another instrument draws.
+void syn_random_skip(int32_t* seed, int draws);
 
 // Runs one chain on a voice block. cmd and val stand at the chain's first
 // bytes and are left at the next chain's. Each unit's parameters are
@@ -109,7 +117,8 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
 // The same, with the parameter values taken already converted from values
 // (parallel to the value stream) and Power results cached per unit.
 void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
-                          const float* values, const SynVoice* blocks, SynPowerCache* cache);
+                          const float* values, const SynVoice* blocks, SynPowerCache* cache,
+                          SynContext* context);
 
 // Note-on: release count, note and every workspace word cleared, the output
 // quad kept, then the note stored.

@@ -61,6 +61,8 @@ struct alignas(kCacheLine) Lane {
   int skip_after;   // lane whose draws of a frame come after this one's, or -1
   bool busy;  // taken by a shared worker
   int32_t seed;
+  int cursor;
+  SynContext context;  // points at seed and cursor
   SynVoice voices[SYN_INSTRUMENTS];
   SynPowerCache cache[SYN_INSTRUMENTS][SYN_UNITS_PER_CHAIN];
 };
@@ -175,44 +177,46 @@ void run_voices_tick(Lane& lane, int l, int t) {
   const ChainStart* start = schedule.start;
   int slot = t % kRingTicks;
   const bool shadow = lane.kind == LANE_SHADOW;
-  RandSeed = lane.seed;
+  SynContext* c = &lane.context;
   for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
     int f = t * SYNTH_FRAMES_PER_TICK + s;
     bool record = (f & 255) == 255 || f == SYNTH_SONG_FRAMES - 1;
-    if (lane.skip_before >= 0) syn_random_skip(draws[lane.skip_before][slot][s]);
-    syn_random_draws = 0;
+    if (lane.skip_before >= 0) syn_random_skip(&lane.seed, draws[lane.skip_before][slot][s]);
+    c->draws = 0;
     for (int m = 0; m < lane.count; ++m) {
       int i = lane.members[m];
       SynVoice* voice = &lane.voices[m];
       if (s == 0) syn_note_event(voice, i, t);
       const uint8_t* cmd = syn_commands.data() + start[i].command;
       const uint8_t* val = syn_values.data() + start[i].value;
-      syn_delay_buffer_ofs = lane.record[m];
-      syn_run_chain_cached(voice, cmd, val, converted, mirror, lane.cache[m]);
+      lane.cursor = lane.record[m];
+      syn_run_chain_cached(voice, cmd, val, converted, mirror, lane.cache[m], c);
       syn_check_finished(voice);
       if (shadow) continue;
       // Only the last frame of each row stays in the table.
       if (record) syn_record_envelope(f, i, voice);
       std::memcpy(quads[slot][i][s], voice->out, sizeof voice->out);
     }
-    draws[l][slot][s] = static_cast<uint8_t>(syn_random_draws);
-    if (lane.skip_after >= 0) syn_random_skip(draws[lane.skip_after][slot][s]);
+    draws[l][slot][s] = static_cast<uint8_t>(c->draws);
+    if (lane.skip_after >= 0) syn_random_skip(&lane.seed, draws[lane.skip_after][slot][s]);
   }
-  lane.seed = RandSeed;
 }
 
 void run_global_tick(int t) {
   const ChainStart& start = schedule.start[SYN_GLOBAL_BLOCK];
   int slot = t % kRingTicks;
   SynVoice* voice = &syn_voices[SYN_GLOBAL_BLOCK];
+  int cursor = 0;
+  int32_t seed = 1;
+  SynContext context = {&seed, &cursor, 0};
   float* out = schedule.buffer + 2 * static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK;
   for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
     for (int i = 0; i < SYN_INSTRUMENTS; ++i) std::memcpy(mirror[i].out, quads[slot][i][s], sizeof mirror[i].out);
     const uint8_t* cmd = syn_commands.data() + start.command;
     const uint8_t* val = syn_values.data() + start.value;
-    syn_delay_buffer_ofs = start.record;
+    cursor = start.record;
     voice->note = SYN_INSTRUMENTS;
-    syn_run_chain_cached(voice, cmd, val, converted, mirror, global_cache);
+    syn_run_chain_cached(voice, cmd, val, converted, mirror, global_cache, &context);
     out[2 * s] = syn_clamp(voice->out[SYN_MAIN_LEFT]);
     out[2 * s + 1] = syn_clamp(voice->out[SYN_MAIN_RIGHT]);
   }
@@ -281,7 +285,10 @@ void synth_render_threads(float* buffer, int threads) {
   int32_t seed = RandSeed;
   // Splitting the noise pair costs a shadow run: worth it with threads to spare.
   plan(threads > 2);
-  for (int l = 0; l < schedule.lanes; ++l) lanes[l].seed = seed;
+  for (int l = 0; l < schedule.lanes; ++l) {
+    lanes[l].seed = seed;
+    lanes[l].context = {&lanes[l].seed, &lanes[l].cursor, 0};
+  }
   for (SynPowerCache& c : global_cache) c = {std::nan(""), 0.0};
   std::memset(mirror, 0, sizeof mirror);
   schedule.buffer = buffer;

@@ -58,8 +58,9 @@ struct SynDelayLine {
 };
 
 extern SynDelayLine syn_delay_buffer[SYN_DELAY_RECORDS];
-// The record the next DLL unit starts at; each rendering thread has its own.
-extern thread_local int syn_delay_buffer_ofs;
+// The record the next DLL unit of the plain renderer starts at (units use
+// the cursor of their context).
+extern int syn_delay_buffer_ofs;
 extern const uint16_t syn_delay_times[SYN_DELAY_TIMES];
 // One past the highest record any DLL has touched (what a reset clears).
 int syn_delay_records_used();

@@ -6,11 +6,11 @@
 
 namespace {
 
-double wave(int flags, double p, double c) {
+double wave(SynUnitCall& u, int flags, double p, double c) {
   if (flags & SYN_SINE) return std::sin(SYN_TWO_PI * p);
   if (flags & SYN_TRISAW) return c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
   if (flags & SYN_PULSE) return c >= p ? 1.0 : -1.0;
-  if (flags & SYN_NOISE) return FloatRandomNumber();
+  if (flags & SYN_NOISE) return syn_random(u.context);
   return 0.0;
 }
 
@@ -31,7 +31,7 @@ double* synVCO_func(SynUnitCall& u, double* sp) {
   double position = syn_fraction(w[0].f + increment);
   w[0].f = static_cast<float>(position);
   double p = syn_fraction(position + phase);
-  double y = wave(flags, p, color + w[5].f);
+  double y = wave(u, flags, p, color + w[5].f);
   y = syn_shape(y, shape + w[6].f);
   *sp = y * gain;
   return sp + 1;

@@ -117,6 +117,7 @@ TEST(Acc, SumsTheChosenPairOfBlocks0To12InBlockOrder) {
     u.work = d.voice.work[0];
     u.voice = &d.voice;
     u.blocks = blocks;
+    u.context = &syn_globals;
     d.sp = syn_unit_table[SYN_ACC](u, d.sp);
     ASSERT_EQ(d.depth(), 2);
     if (source == 0) {

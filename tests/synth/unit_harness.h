@@ -39,6 +39,7 @@ struct UnitDriver {
     u.work = voice.work[k];
     u.voice = &voice;
     u.blocks = syn_voices;
+    u.context = &syn_globals;
     sp = syn_unit_table[op](u, sp);
     return sp > stack ? sp[-1] : 0.0;
   }
