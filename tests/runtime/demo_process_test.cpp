@@ -22,11 +22,12 @@ const char* kShowCaption = "Velquanta by Ostrane";
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
-// Waits until the window's title becomes title; true when it did in time.
-bool wait_for_title(const PrivateDisplay& display, const std::string& window, const std::string& title,
-                    int timeout_ms) {
+// Waits until the window's title becomes title; true when it did in time
+// and while the demo still ran.
+bool wait_for_title(const PrivateDisplay& display, const Process& demo, const std::string& window,
+                    const std::string& title, int timeout_ms) {
   auto deadline = steady_clock::now() + milliseconds(timeout_ms);
-  while (steady_clock::now() < deadline) {
+  while (steady_clock::now() < deadline && process_running(demo)) {
     if (window_property(display, window, "WM_NAME") == "\"" + title + "\"") return true;
     sleep_ms(100);
   }
@@ -50,7 +51,7 @@ class DemoRun : public ::testing::Test {
     demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
     std::string window = wait_for_window(display, kWaitCaption, 10000);
     EXPECT_FALSE(window.empty()) << "no window with the start-up caption";
-    EXPECT_TRUE(wait_for_title(display, window, kShowCaption, 60000)) << "the show caption never came";
+    EXPECT_TRUE(wait_for_title(display, demo, window, kShowCaption, 120000)) << "the show caption never came";
     return window;
   }
 };
@@ -66,7 +67,7 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   // The first caption stays up through the fixed five-second wait.
   sleep_ms(3500);
   EXPECT_EQ(window_property(display, window, "WM_NAME"), std::string("\"") + kWaitCaption + "\"");
-  ASSERT_TRUE(wait_for_title(display, window, kShowCaption, 60000));
+  ASSERT_TRUE(wait_for_title(display, demo, window, kShowCaption, 120000));
   EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
   EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
 

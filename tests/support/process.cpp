@@ -121,24 +121,28 @@ std::string shell_output(const std::string& command) {
 }
 
 PrivateDisplay::PrivateDisplay() {
-  // Pick a display number nobody holds; the lock file is Xvfb's own.
-  for (int n = 200 + getpid() % 300; n < 1000; ++n) {
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-    name = ":" + std::to_string(n);
-    Process xvfb = start_process({"Xvfb", name, "-screen", "0", "1280x1024x24", "+extension", "GLX", "-nolisten", "tcp", "-noreset"});
-    for (int i = 0; i < 100; ++i) {
-      if (access(sock.c_str(), F_OK) == 0 &&
-          system(("DISPLAY=" + name + " xdpyinfo >/dev/null 2>&1").c_str()) == 0) {
+  // Xvfb picks a free display number itself and writes it to its standard
+  // output, so tests started at the same moment never share a display.
+  Process xvfb = start_process({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "+extension", "GLX",
+                                "-nolisten", "tcp", "-noreset"});
+  for (int i = 0; i < 200; ++i) {
+    std::string number = read_file(xvfb.out_path);
+    if (!number.empty() && number.back() == '\n') {
+      number.pop_back();
+      name = ":" + number;
+      if (system(("DISPLAY=" + name + " xdpyinfo >/dev/null 2>&1").c_str()) == 0) {
         pid = xvfb.pid;
+        unlink(xvfb.out_path.c_str());
+        unlink(xvfb.err_path.c_str());
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(xvfb.pid, SIGKILL);
-    waitpid(xvfb.pid, nullptr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  kill(xvfb.pid, SIGKILL);
+  waitpid(xvfb.pid, nullptr, 0);
+  unlink(xvfb.out_path.c_str());
+  unlink(xvfb.err_path.c_str());
 }
 
 PrivateDisplay::~PrivateDisplay() {
