@@ -10,14 +10,20 @@
 // renderer does.
 //
 // The generator: with one noise instrument, or on one or two threads, all
-// noise instruments share one lane, in instrument order. With two and more
-// threads to spare the pair is split: whether a voice draws in a frame
+// noise instruments share one lane, in instrument order. On three threads
+// and more a pair of them is split: whether a voice draws in a frame
 // depends only on whether it sounds, and its first envelope (which decides
 // that) does not depend on its noise. So a shadow lane runs the second noise
 // instrument on private state just to count its draws per frame; the first
 // instrument's lane moves its seed past those after each frame, and the
 // second instrument's lane moves its seed past the first one's draws before
 // each frame. Both then draw exactly the values the plain renderer draws.
+//
+// Each lane has its own delay cursor and seed (its context), its own copies
+// of its voice blocks and its own Power caches; the lanes' delay records are
+// apart by one spare record, so no two threads ever write one cache line of
+// state. What lanes hand each other (quads, draw counts) goes through rings
+// of a few ticks.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
