@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -144,6 +145,20 @@ TEST(CaptureTool, VideoHasTheStatedStreamsAndFrameCount) {
             "flac\n44100\n2");
   EXPECT_EQ(probe(full, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "20");
   EXPECT_EQ(probe(wide, "-select_streams v:0 -show_entries stream=width,height"), "1280\n720");
+
+  // The audio track decodes to exactly the samples the demo's device plays.
+  std::string decoded = dir + "/audio.raw";
+  shell_output("ffmpeg -v error -i '" + full + "' -map 0:a -f s16le -acodec pcm_s16le '" + decoded + "'");
+  std::string bytes = read_file(decoded);
+  ASSERT_EQ(bytes.size(), 2u * 44100 * 2 * 2);
+  const int16_t* pcm = reinterpret_cast<const int16_t*>(bytes.data());
+  std::vector<float> song(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
+  synth_render(song.data());
+  size_t wrong = 0;
+  for (size_t i = 0; i < bytes.size() / 2; ++i)
+    if (pcm[i] != pcm16_sample(song[2 * 44100 + i])) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+  unlink(decoded.c_str());
   EXPECT_EQ(probe(wide, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "10");
   remove_dir(dir);
 }
