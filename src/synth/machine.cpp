@@ -109,11 +109,9 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
   val = v;
 }
 
-void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
-                          const float* values, const SynVoice* blocks, SynPowerCache* cache,
-                          SynContext* context) {
-  double stack[SYN_STACK_SIZE];
-  double* sp = stack;
+double* syn_run_units(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val, int first,
+                      int count, double* sp, const float* values, const SynVoice* blocks,
+                      SynPowerCache* cache, SynContext* context) {
   SynUnitCall u;
   u.voice = voice;
   u.blocks = blocks;
@@ -122,7 +120,7 @@ void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& 
   const uint8_t* c = cmd;
   const uint8_t* v = val;
   const float* converted = values + (v - syn_values.data());
-  for (int k = 0; *c != SYN_END; ++k) {
+  for (int k = first; k < first + count && *c != SYN_END; ++k) {
     uint8_t op = *c++;
     u.value = converted;
     u.byte = v;
@@ -156,8 +154,17 @@ void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& 
     v += syn_param_count[op];
     converted += syn_param_count[op];
   }
-  cmd = c + 1;
+  cmd = c;
   val = v;
+  return sp;
+}
+
+void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
+                          const float* values, const SynVoice* blocks, SynPowerCache* cache,
+                          SynContext* context) {
+  double stack[SYN_STACK_SIZE];
+  syn_run_units(voice, cmd, val, 0, SYN_UNITS_PER_CHAIN, stack, values, blocks, cache, context);
+  ++cmd;  // past the chain's end
 }
 
 void syn_note_on(SynVoice* voice, int note) {

@@ -120,6 +120,14 @@ void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& 
                           const float* values, const SynVoice* blocks, SynPowerCache* cache,
                           SynContext* context);
 
+// Runs count units of a chain (fewer if it ends first) from unit `first`,
+// where cmd and val stand, on the stack at sp; returns the new stack
+// pointer and leaves cmd and val at the next unit. Lets a renderer cut a
+// chain into pieces that run one after the other on different threads.
+double* syn_run_units(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val, int first,
+                      int count, double* sp, const float* values, const SynVoice* blocks,
+                      SynPowerCache* cache, SynContext* context);
+
 // Note-on: release count, note and every workspace word cleared, the output
 // quad kept, then the note stored.
 void syn_note_on(SynVoice* voice, int note);

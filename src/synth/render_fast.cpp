@@ -24,6 +24,12 @@
 // apart by one spare record, so no two threads ever write one cache line of
 // state. What lanes hand each other (quads, draw counts) goes through rings
 // of a few ticks.
+//
+// With threads to spare, the longest chains are cut in two: a head lane runs
+// the units before the cut and hands the stack it leaves, and the note of
+// each frame, to a tail lane that runs the rest a tick behind. A cut is only
+// made where no modulation store reaches across it, so both pieces see
+// exactly the values the whole chain would.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -42,14 +48,22 @@ namespace {
 
 constexpr int kRingTicks = 4;  // ticks a lane may run ahead of its readers
 constexpr int kCacheLine = 64;
-constexpr int kMaxLanes = SYN_INSTRUMENTS + 2;  // instruments, a shadow, global
+constexpr int kMaxSplits = 4;  // chains cut in two
+constexpr int kMaxLanes = SYN_INSTRUMENTS + 2 + kMaxSplits;  // instruments, a shadow, global, tails
+constexpr int kSplitThreads = 12;  // threads from which the long chains are cut
+// The instruments that sound longest in the song (measured): their echoes
+// go to a tail lane of their own.
+constexpr int kCutInstruments[] = {12, 9, 10};
 constexpr int kMaxLinks = kMaxLanes;
 
 enum LaneKind { LANE_VOICES, LANE_SHADOW, LANE_GLOBAL };
 
 // Where each chain starts in the streams and in the delay-line store.
+// Also where the chain's first DLL unit stands (or its end): what comes
+// before it is constant while the voice is silent.
 struct ChainStart {
   int command, value, record;
+  int quiet_units, quiet_command, quiet_value;
 };
 
 // A lane works on private copies of its voice blocks (adjacent blocks share
@@ -66,11 +80,25 @@ struct alignas(kCacheLine) Lane {
   int skip_before;  // lane whose draws of a frame come before this one's, or -1
   int skip_after;   // lane whose draws of a frame come after this one's, or -1
   bool busy;  // taken by a shared worker
+  // The piece of the chain this lane runs (a lane with a cut chain has one
+  // member): units first to first + units - 1; a tail's and the global
+  // lanes' stream positions.
+  int first_unit, units;
+  int command, value;
+  int hand_out;  // handover ring this head writes, or -1
+  int hand_in;   // handover ring this tail reads, or -1
+  int depth;     // stack values at the cut
   int32_t seed;
   int cursor;
   SynContext context;  // points at seed and cursor
   SynVoice voices[SYN_INSTRUMENTS];
   SynPowerCache cache[SYN_INSTRUMENTS][SYN_UNITS_PER_CHAIN];
+  // The stack before each member's first DLL while its voice is silent, once
+  // a silent frame has run there since the voice last sounded or had a note
+  // event: those units then only repeat what they did.
+  bool quiet_ready[SYN_INSTRUMENTS];
+  double quiet_stack[SYN_INSTRUMENTS][SYN_STACK_SIZE];
+  int quiet_depth[SYN_INSTRUMENTS];
 };
 
 // Output quads of every instrument and random draws of every lane, for the
@@ -79,8 +107,13 @@ float quads[kRingTicks][SYN_INSTRUMENTS][SYNTH_FRAMES_PER_TICK][4];
 uint8_t draws[kMaxLanes][kRingTicks][SYNTH_FRAMES_PER_TICK];
 // The global chain's view of blocks 0 to 12: only their quads are read.
 SynVoice mirror[SYN_INSTRUMENTS];
-SynPowerCache global_cache[SYN_UNITS_PER_CHAIN];
 Lane lanes[kMaxLanes];
+// What a head hands its tail: the stack at the cut (by depth, so that only
+// the rows in use are touched) and the note of every frame.
+double hand_stack[kMaxSplits][kRingTicks][SYN_STACK_SIZE][SYNTH_FRAMES_PER_TICK];
+int32_t hand_note[kMaxSplits][kRingTicks][SYNTH_FRAMES_PER_TICK];
+// The global chain's tail works on its own copy of the global block.
+SynVoice global_tail;
 std::atomic<int> done[kMaxLanes];  // ticks each lane has finished
 float converted[SYN_VALUE_BYTES + SYN_VALUE_PADDING];
 
@@ -91,6 +124,7 @@ struct Schedule {
   float* buffer;
   ChainStart start[SYN_BLOCKS];
   int free_record;  // first delay record no chain uses
+  int splits;
 };
 Schedule schedule;
 
@@ -116,7 +150,14 @@ int find_chains(int* noisy) {
     s.record = record;
     if (chain < SYN_INSTRUMENTS && has_noise(cmd, val)) noisy[noise_count++] = chain;
     int lines = 0;
-    for (; *cmd != SYN_END; ++cmd) {
+    s.quiet_units = -1;
+    for (int k = 0;; ++cmd, ++k) {
+      if (s.quiet_units < 0 && (*cmd == SYN_DLL || *cmd == SYN_END)) {
+        s.quiet_units = k;
+        s.quiet_command = static_cast<int>(cmd - syn_commands.data());
+        s.quiet_value = static_cast<int>(val - syn_values.data());
+      }
+      if (*cmd == SYN_END) break;
       if (*cmd == SYN_DLL) lines += val[7];
       val += syn_param_count[*cmd];
     }
@@ -132,6 +173,8 @@ int add_lane(LaneKind kind) {
   Lane& lane = lanes[l];
   lane.kind = kind;
   lane.skip_before = lane.skip_after = -1;
+  lane.hand_in = lane.hand_out = -1;
+  lane.units = SYN_UNITS_PER_CHAIN;
   lane.seed = 1;
   return l;
 }
@@ -149,10 +192,63 @@ void link(int from, int to) {
   lanes[from].readers[lanes[from].reader_count++] = to;
 }
 
+// How many values a unit leaves on the stack, less what it takes.
+int stack_effect(uint8_t op, uint8_t first_byte) {
+  switch (op) {
+    case SYN_ENV: case SYN_VCO: case SYN_PAN: return 1;
+    case SYN_ACC: return 2;
+    case SYN_OUT: return -2;
+    case SYN_FOP:  // drops, a duplicate, the stereo add; the rest keep the depth
+      if (first_byte >= 1 && first_byte <= 3) return -1;
+      return first_byte == 4 ? 1 : first_byte == 8 ? -2 : 0;
+    default: return 0;
+  }
+}
+
+// Cuts the chain that lane `head` runs before its nth DLL unit, into a new
+// tail lane of the same kind; returns the tail, or -1 where a modulation
+// store reaches across the cut.
+int cut_chain(int head, int chain, int nth) {
+  const ChainStart& start = schedule.start[chain];
+  const uint8_t* cmd = syn_commands.data() + start.command;
+  const uint8_t* val = syn_values.data() + start.value;
+  int cut = -1, depth = 0, lines = 0, tail_command = 0, tail_value = 0;
+  for (int k = 0; *cmd != SYN_END; ++k, val += syn_param_count[*cmd], ++cmd) {
+    if (*cmd == SYN_DLL && nth-- == 0) {
+      cut = k;
+      tail_command = static_cast<int>(cmd - syn_commands.data());
+      tail_value = static_cast<int>(val - syn_values.data());
+      break;
+    }
+    depth += stack_effect(*cmd, val[0]);
+    if (*cmd == SYN_DLL) lines += val[7];
+  }
+  if (cut < 0) return -1;
+  cmd = syn_commands.data() + start.command;
+  val = syn_values.data() + start.value;
+  for (int k = 0; *cmd != SYN_END; ++k, val += syn_param_count[*cmd], ++cmd)
+    if (*cmd == SYN_FST && (k < cut) != (val[1] / SYN_WORDS_PER_UNIT < cut)) return -1;
+  if (schedule.splits == kMaxSplits) return -1;
+  Lane& h = lanes[head];
+  int t = add_lane(h.kind);
+  Lane& tail = lanes[t];
+  if (h.kind == LANE_VOICES) add_member(t, chain, start.record + lines);
+  tail.record[0] = start.record + lines;
+  tail.first_unit = cut;
+  tail.command = tail_command;
+  tail.value = tail_value;
+  tail.depth = h.depth = depth;
+  tail.hand_in = h.hand_out = schedule.splits++;
+  h.units = cut;
+  link(head, t);
+  return t;
+}
+
 // The lanes and who waits for whom.
-void plan(bool split_noise) {
+void plan(bool split_noise, bool cut_long) {
   std::memset(lanes, 0, sizeof lanes);
   schedule.lanes = 0;
+  schedule.splits = 0;
   int noisy[SYN_INSTRUMENTS];
   int noise_count = find_chains(noisy);
   split_noise = split_noise && noise_count == 2;
@@ -174,13 +270,26 @@ void plan(bool split_noise) {
     lanes[first].skip_after = shadow;
     lanes[second].skip_before = first;
   }
+  if (cut_long)
+    for (int i : kCutInstruments)
+      if (lanes[lane_of[i]].count == 1 && std::find(noisy, noisy + noise_count, i) == noisy + noise_count)
+        cut_chain(lane_of[i], i, 0);
   int global = add_lane(LANE_GLOBAL);
-  for (int l = 0; l < global; ++l)
-    if (lanes[l].kind == LANE_VOICES) link(l, global);
+  const ChainStart& start = schedule.start[SYN_GLOBAL_BLOCK];
+  lanes[global].command = start.command;
+  lanes[global].value = start.value;
+  lanes[global].record[0] = start.record;
+  // The global chain: the left reverberator in the head, the right one in
+  // the tail (which stays the last lane).
+  int tail = cut_long ? cut_chain(global, SYN_GLOBAL_BLOCK, 1) : -1;
+  for (int l = 0; l < global; ++l) {
+    if (lanes[l].kind != LANE_VOICES || lanes[l].hand_out >= 0) continue;  // no quads
+    link(l, global);
+    if (tail >= 0) link(l, tail);
+  }
 }
 
 void run_voices_tick(Lane& lane, int l, int t) {
-  const ChainStart* start = schedule.start;
   int slot = t % kRingTicks;
   const bool shadow = lane.kind == LANE_SHADOW;
   SynContext* c = &lane.context;
@@ -193,14 +302,53 @@ void run_voices_tick(Lane& lane, int l, int t) {
       int i = lane.members[m];
       SynVoice* voice = &lane.voices[m];
       if (s == 0) syn_note_event(voice, i, t);
-      const uint8_t* cmd = syn_commands.data() + start[i].command;
-      const uint8_t* val = syn_values.data() + start[i].value;
+      // A tail starts at its cut, every other member at its chain's start.
+      const ChainStart& start = schedule.start[i];
+      const uint8_t* cmd = syn_commands.data() + (lane.hand_in >= 0 ? lane.command : start.command);
+      const uint8_t* val = syn_values.data() + (lane.hand_in >= 0 ? lane.value : start.value);
       lane.cursor = lane.record[m];
-      syn_run_chain_cached(voice, cmd, val, converted, mirror, lane.cache[m], c);
-      syn_check_finished(voice);
+      double stack[SYN_STACK_SIZE];
+      double* sp = stack;
+      if (lane.hand_in >= 0) {
+        // A tail: the voice sounds as its head saw it, on the head's stack.
+        voice->note = hand_note[lane.hand_in][slot][s];
+        for (int d = 0; d < lane.depth; ++d) *sp++ = hand_stack[lane.hand_in][slot][d][s];
+      }
+      if (lane.hand_out >= 0) hand_note[lane.hand_out][slot][s] = voice->note;
+      int end = lane.first_unit + lane.units;
+      if (lane.hand_in < 0) {
+        // A silent voice's gated units push zeros or nothing and the small
+        // ones compute from those and the parameters alone, so up to the
+        // first DLL each silent frame repeats the one before.
+        int quiet = std::min(start.quiet_units, end);
+        bool silent = voice->note == 0;
+        if (s == 0 || !silent) lane.quiet_ready[m] = false;
+        if (lane.quiet_ready[m]) {
+          int depth = lane.quiet_depth[m];
+          std::memcpy(stack, lane.quiet_stack[m], sizeof(double) * depth);
+          sp = stack + depth;
+          cmd = syn_commands.data() + start.quiet_command;
+          val = syn_values.data() + start.quiet_value;
+        } else {
+          sp = syn_run_units(voice, cmd, val, 0, quiet, sp, converted, mirror, lane.cache[m], c);
+          if (silent) {
+            int depth = static_cast<int>(sp - stack);
+            lane.quiet_depth[m] = depth;
+            std::memcpy(lane.quiet_stack[m], stack, sizeof(double) * depth);
+            lane.quiet_ready[m] = true;
+          }
+        }
+        if (end > quiet) syn_run_units(voice, cmd, val, quiet, end - quiet, sp, converted, mirror, lane.cache[m], c);
+      } else {
+        syn_run_units(voice, cmd, val, lane.first_unit, lane.units, sp, converted, mirror, lane.cache[m], c);
+      }
+      if (lane.hand_out >= 0)
+        for (int d = 0; d < lane.depth; ++d) hand_stack[lane.hand_out][slot][d][s] = stack[d];
+      // The head keeps the first envelope, the tail the output quad.
+      if (lane.hand_in < 0) syn_check_finished(voice);
       if (shadow) continue;
-      // Only the last frame of each row stays in the table.
-      if (record) syn_record_envelope(f, i, voice);
+      if (lane.hand_in < 0 && record) syn_record_envelope(f, i, voice);
+      if (lane.hand_out >= 0) continue;
       std::memcpy(quads[slot][i][s], voice->out, sizeof voice->out);
     }
     draws[l][slot][s] = static_cast<uint8_t>(c->draws);
@@ -208,25 +356,35 @@ void run_voices_tick(Lane& lane, int l, int t) {
   }
 }
 
-void run_global_tick(int t) {
-  const ChainStart& start = schedule.start[SYN_GLOBAL_BLOCK];
+// The global chain (or its head or tail) of one tick. Each global lane reads
+// the quads through its own view of blocks 0 to 12.
+void run_global_tick(Lane& lane, int t) {
   int slot = t % kRingTicks;
-  SynVoice* voice = &syn_voices[SYN_GLOBAL_BLOCK];
+  SynVoice* voice = lane.hand_in >= 0 ? &global_tail : &syn_voices[SYN_GLOBAL_BLOCK];
+  SynVoice* view = lane.voices;
   int cursor = 0;
   int32_t seed = 1;
   SynContext context = {&seed, &cursor, 0};
   float* out = schedule.buffer + 2 * static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK;
   for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
-    for (int i = 0; i < SYN_INSTRUMENTS; ++i) std::memcpy(mirror[i].out, quads[slot][i][s], sizeof mirror[i].out);
-    const uint8_t* cmd = syn_commands.data() + start.command;
-    const uint8_t* val = syn_values.data() + start.value;
-    cursor = start.record;
+    for (int i = 0; i < SYN_INSTRUMENTS; ++i) std::memcpy(view[i].out, quads[slot][i][s], sizeof view[i].out);
+    const uint8_t* cmd = syn_commands.data() + lane.command;
+    const uint8_t* val = syn_values.data() + lane.value;
+    cursor = lane.record[0];
     voice->note = SYN_INSTRUMENTS;
-    syn_run_chain_cached(voice, cmd, val, converted, mirror, global_cache, &context);
+    double stack[SYN_STACK_SIZE];
+    double* sp = stack;
+    if (lane.hand_in >= 0)
+      for (int d = 0; d < lane.depth; ++d) *sp++ = hand_stack[lane.hand_in][slot][d][s];
+    syn_run_units(voice, cmd, val, lane.first_unit, lane.units, sp, converted, view, lane.cache[0], &context);
+    if (lane.hand_out >= 0) {
+      for (int d = 0; d < lane.depth; ++d) hand_stack[lane.hand_out][slot][d][s] = stack[d];
+      continue;
+    }
     out[2 * s] = syn_clamp(voice->out[SYN_MAIN_LEFT]);
     out[2 * s + 1] = syn_clamp(voice->out[SYN_MAIN_RIGHT]);
   }
-  syn_progress_tick(t + 1);
+  if (lane.hand_out < 0) syn_progress_tick(t + 1);
 }
 
 // A lane can take its next tick when the lanes it needs have done it and
@@ -244,7 +402,7 @@ bool ready(int l) {
 
 void run_tick(int l) {
   int t = done[l].load(std::memory_order_relaxed);
-  if (lanes[l].kind == LANE_GLOBAL) run_global_tick(t);
+  if (lanes[l].kind == LANE_GLOBAL) run_global_tick(lanes[l], t);
   else run_voices_tick(lanes[l], l, t);
   done[l].store(t + 1, std::memory_order_release);
 }
@@ -282,6 +440,13 @@ void shared_worker() {
   }
 }
 
+// The part of a block that a tail lane ran: its units' words and the quad.
+void copy_tail(SynVoice* block, const SynVoice& tail, const Lane& lane) {
+  std::memcpy(block->work[lane.first_unit], tail.work[lane.first_unit],
+              sizeof(SynWord) * SYN_WORDS_PER_UNIT * (SYN_UNITS_PER_CHAIN - lane.first_unit));
+  std::memcpy(block->out, tail.out, sizeof block->out);
+}
+
 }  // namespace
 
 void synth_render_threads(float* buffer, int threads) {
@@ -290,12 +455,15 @@ void synth_render_threads(float* buffer, int threads) {
   for (int j = 0; j < SYN_VALUE_BYTES + SYN_VALUE_PADDING; ++j) converted[j] = syn_values[j] * 0.0078125f;
   int32_t seed = RandSeed;
   // Splitting the noise pair costs a shadow run: worth it with threads to spare.
-  plan(threads > 2);
+  plan(threads > 2, threads >= kSplitThreads);
   for (int l = 0; l < schedule.lanes; ++l) {
     lanes[l].seed = seed;
     lanes[l].context = {&lanes[l].seed, &lanes[l].cursor, 0};
   }
-  for (SynPowerCache& c : global_cache) c = {std::nan(""), 0.0};
+  for (int l = 0; l < schedule.lanes; ++l)
+    if (lanes[l].kind == LANE_GLOBAL)
+      for (SynPowerCache& c : lanes[l].cache[0]) c = {std::nan(""), 0.0};
+  global_tail = syn_voices[SYN_GLOBAL_BLOCK];
   std::memset(mirror, 0, sizeof mirror);
   schedule.buffer = buffer;
 
@@ -315,8 +483,13 @@ void synth_render_threads(float* buffer, int threads) {
   // The blocks and the generator end as the plain renderer leaves them.
   for (int l = 0; l < schedule.lanes; ++l) {
     const Lane& lane = lanes[l];
+    if (lane.kind == LANE_GLOBAL && lane.hand_in >= 0) copy_tail(&syn_voices[SYN_GLOBAL_BLOCK], global_tail, lane);
     if (lane.kind != LANE_VOICES) continue;
-    for (int m = 0; m < lane.count; ++m) syn_voices[lane.members[m]] = lane.voices[m];
+    for (int m = 0; m < lane.count; ++m) {
+      // Tails come after their heads: they bring the rest of the block.
+      if (lane.hand_in >= 0) copy_tail(&syn_voices[lane.members[m]], lane.voices[m], lane);
+      else syn_voices[lane.members[m]] = lane.voices[m];
+    }
     // Every lane with noise ends on the seed after the song's last draw.
     if (lane.seed != seed) RandSeed = lane.seed;
   }
