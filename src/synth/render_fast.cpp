@@ -50,7 +50,7 @@ constexpr int kRingTicks = 4;  // ticks a lane may run ahead of its readers
 constexpr int kCacheLine = 64;
 constexpr int kMaxSplits = 4;  // chains cut in two
 constexpr int kMaxLanes = SYN_INSTRUMENTS + 2 + kMaxSplits;  // instruments, a shadow, global, tails
-constexpr int kSplitThreads = 12;  // threads from which the long chains are cut
+constexpr int kSplitThreads = 19;  // threads from which the long chains are cut: a core for every lane
 // The instruments that sound longest in the song (measured): their echoes
 // go to a tail lane of their own.
 constexpr int kCutInstruments[] = {12, 9, 10};

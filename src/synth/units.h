@@ -39,9 +39,8 @@ inline double syn_fraction(double x) {
   return t - std::trunc(t);
 }
 
-// The wave shaper of VCO and DST: clamps x to [-1, 1] and bends it towards
-// a square (s above 0.5) or towards zero (s below).
-double syn_shape(double x, double s);
+// The wave shaper of VCO and DST.
+#include "shape.h"
 
 // The delay-line store.
 constexpr int SYN_DELAY_RECORDS = 468;

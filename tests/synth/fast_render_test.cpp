@@ -43,8 +43,8 @@ long first_difference(const std::vector<float>& a, const std::vector<float>& b) 
 TEST(FastRender, MatchesTheReferenceBitForBitOnOneTwoAndManyThreads) {
   const Render ref = capture(reference, 1);
   // One and two threads keep the noise instruments together; five split
-  // them and share the lanes out; fifteen also cut the long chains in two
-  // and share those lanes; 64 gives every lane a thread of its own.
+  // them and share the lanes out; fifteen give each of those lanes a thread;
+  // 64 also cut the long chains in two, a thread for every piece.
   for (int threads : {1, 2, 5, 15, 64}) {
     const Render fast = capture(synth_render_threads, threads);
     long sample = first_difference(ref.song, fast.song);

@@ -1,14 +1,15 @@
-// The wave shaper that VCO and DST share.
+// The wave shaper that VCO and DST share. Inline: both call it every frame.
+#pragma once
 #include <cmath>
 
-#include "units.h"
-
-double syn_shape(double x, double s) {
+// Clamps x to [-1, 1] and bends it towards a square (s above 0.5) or
+// towards zero (s below).
+inline double syn_shape(double x, double s) {
   if (x >= 1.0) x = 1.0;
   if (x <= -1.0) x = -1.0;
   // At the centre the curve is the clamp itself: x (1 + 0) / (1 + 0) is x.
-  if (s == SYN_CENTRE) return x;
-  double k = (s - SYN_CENTRE) * 2.0;
+  if (s == 0.5) return x;
+  double k = (s - 0.5) * 2.0;
   // At s = 1 the curve is a square; the song keeps every shape below that.
   if (k >= 1.0) return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0;
   double a = 2.0 * k / (1.0 - k);
