@@ -46,7 +46,10 @@
 
 namespace {
 
-constexpr int kRingTicks = 4;  // ticks a lane may run ahead of its readers
+// Ticks a lane may run ahead of its readers: six ride out a lane that is
+// briefly off its core without holding up the rest (four did not); each
+// tick of quads costs 1.3 MB.
+constexpr int kRingTicks = 6;
 constexpr int kCacheLine = 64;
 constexpr int kMaxSplits = 4;  // chains cut in two
 constexpr int kMaxLanes = SYN_INSTRUMENTS + 2 + kMaxSplits;  // instruments, a shadow, global, tails
