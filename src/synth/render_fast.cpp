@@ -30,7 +30,10 @@
 // each frame, to a tail lane that runs the rest a tick behind. A cut is only
 // made where no modulation store reaches across it, so both pieces see
 // exactly the values the whole chain would.
+#include <sched.h>
+
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -411,11 +414,20 @@ void run_tick(int l) {
 }
 
 // With a thread for every lane, each keeps to its own (its state stays in
-// that core's caches) and waits for its inputs by polling.
+// that core's caches) and waits for its inputs by polling. A lane that has
+// waited a while naps instead, so that on a machine with fewer free cores
+// than lanes the polling never starves the lanes it waits for.
 void own_lane_worker(int l) {
+  int idle = 0;
   while (done[l].load(std::memory_order_relaxed) < SYNTH_TICKS) {
-    if (ready(l)) run_tick(l);
-    else std::this_thread::yield();
+    if (ready(l)) {
+      run_tick(l);
+      idle = 0;
+    } else if (++idle < 256) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   }
 }
 
@@ -498,7 +510,15 @@ void synth_render_threads(float* buffer, int threads) {
   }
 }
 
-void synth_render(float* buffer) {
+// The cores this process may run on (a CPU affinity mask may allow fewer
+// than the machine has).
+static int usable_cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   unsigned cores = std::thread::hardware_concurrency();
-  synth_render_threads(buffer, cores == 0 ? 1 : static_cast<int>(cores));
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+void synth_render(float* buffer) {
+  synth_render_threads(buffer, usable_cores());
 }
