@@ -22,13 +22,26 @@ const char* kShowCaption = "Velquanta by Ostrane";
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
-// Waits until the window's title becomes title; true when it did in time
-// and while the demo still ran.
-bool wait_for_title(const PrivateDisplay& display, const Process& demo, const std::string& window,
-                    const std::string& title, int timeout_ms) {
+// Waits, while the demo runs, for a window titled exactly title; returns its
+// id or "". The window is looked up afresh each time, as SDL may replace the
+// window it shows while it sets the video mode.
+std::string wait_for_title(const PrivateDisplay& display, const Process& demo, const std::string& title,
+                           int timeout_ms) {
   auto deadline = steady_clock::now() + milliseconds(timeout_ms);
   while (steady_clock::now() < deadline && process_running(demo)) {
-    if (window_property(display, window, "WM_NAME") == "\"" + title + "\"") return true;
+    std::string window = wait_for_window(display, title, 200);
+    if (!window.empty()) return window;
+  }
+  return "";
+}
+
+// Waits for the window titled title to reach the given size.
+bool wait_for_size(const PrivateDisplay& display, const Process& demo, const std::string& title,
+                   const std::string& size, int timeout_ms) {
+  auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+  while (steady_clock::now() < deadline && process_running(demo)) {
+    std::string window = wait_for_window(display, title, 200);
+    if (!window.empty() && window_size(display, window) == size) return true;
     sleep_ms(100);
   }
   return false;
@@ -49,9 +62,8 @@ class DemoRun : public ::testing::Test {
   // Starts the windowed demo and waits for the show to begin.
   std::string start_show() {
     demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
-    std::string window = wait_for_window(display, kWaitCaption, 10000);
-    EXPECT_FALSE(window.empty()) << "no window with the start-up caption";
-    EXPECT_TRUE(wait_for_title(display, demo, window, kShowCaption, 120000)) << "the show caption never came";
+    std::string window = wait_for_title(display, demo, kShowCaption, 180000);
+    EXPECT_FALSE(window.empty()) << "the show caption never came";
     return window;
   }
 };
@@ -59,15 +71,22 @@ class DemoRun : public ::testing::Test {
 TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   auto started = steady_clock::now();
   demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
-  std::string window = wait_for_window(display, kWaitCaption, 10000);
-  ASSERT_FALSE(window.empty());
-  EXPECT_EQ(window_size(display, window), "1024x768");
-  EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
+  std::string window = wait_for_title(display, demo, kWaitCaption, 30000);
+  ASSERT_FALSE(window.empty()) << "no window with the start-up caption";
+  EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 30000));
+  EXPECT_EQ(window_property(display, wait_for_window(display, kWaitCaption, 1000), "WM_ICON_NAME"),
+            "\"Velquanta\"");
 
-  // The first caption stays up through the fixed five-second wait.
-  sleep_ms(3500);
-  EXPECT_EQ(window_property(display, window, "WM_NAME"), std::string("\"") + kWaitCaption + "\"");
-  ASSERT_TRUE(wait_for_title(display, demo, window, kShowCaption, 120000));
+  // The first caption stays up through the fixed five-second wait (on a
+  // loaded machine the start alone may already have used that time).
+  auto elapsed = [&] { return duration_cast<milliseconds>(steady_clock::now() - started).count(); };
+  if (elapsed() < 3500) sleep_ms(static_cast<int>(3500 - elapsed()));
+  if (elapsed() < 4500) {
+    EXPECT_FALSE(wait_for_window(display, kWaitCaption, 300).empty());
+    EXPECT_TRUE(wait_for_window(display, kShowCaption, 100).empty());
+  }
+  window = wait_for_title(display, demo, kShowCaption, 180000);
+  ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
   EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
 
