@@ -16,11 +16,6 @@ float melodiaEnv = 0.0f;
 // Read position of the audio thread; always synthBuffer + 2 * samplePosition.
 static float* sample = synthBuffer;
 
-int16_t pcm16_sample(float value) {
-  // The truncation of the exact product is what counts, so form it in double.
-  return static_cast<int16_t>(static_cast<double>(value) * 32767.0);
-}
-
 void synthCallback(void* userdata, uint8_t* stream, int len) {
   int16_t* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < len / 4; ++i) {

@@ -28,7 +28,10 @@ constexpr float SHOW_END_TIME = 168.0f;
 
 void synthCallback(void* userdata, uint8_t* stream, int len);
 // One sample as the device gets it: sample x 32767, truncated toward zero.
-int16_t pcm16_sample(float value);
+// The truncation of the exact product is what counts, so it is formed in double.
+inline int16_t pcm16_sample(float value) {
+  return static_cast<int16_t>(static_cast<double>(value) * 32767.0);
+}
 
 // Frame prologue steps.
 void sync_snapshot(int32_t position);

@@ -10,6 +10,7 @@
 
 #include "capture_args.h"
 #include "gfx.h"
+#include "output_file.h"
 #include "outputs.h"
 #include "playback.h"
 #include "progress.h"
@@ -72,46 +73,59 @@ std::string frame_name(const std::string& dir, int64_t k) {
 
 struct Outputs {
   bool video = true;
-  PendingFile out, pcm, wav;
+  OutputFile out, pcm, wav;  // pcm: the encoder's audio input, never committed
   VideoEncoder encoder;
 };
 
+bool claim(OutputFile* file, const std::string& path, std::string& error) {
+  if (output_open(file, path)) return true;
+  error = "cannot write " + path + ": " + strerror(errno);
+  return false;
+}
+
+bool commit(OutputFile* file, std::string& error) {
+  if (output_commit(file)) return true;
+  error = "cannot write " + file->path + ": " + strerror(errno);
+  return false;
+}
+
 bool claim_outputs(const CaptureArgs& args, Outputs& o, std::string& error) {
   o.video = args.frames_dir.empty();
-  if (o.video) return create_pending(args.out, o.out, error) && create_pending(args.out + ".pcm", o.pcm, error);
+  if (o.video) return claim(&o.out, args.out, error) && claim(&o.pcm, args.out + ".pcm", error);
   if (mkdir(args.frames_dir.c_str(), 0755) != 0 && errno != EEXIST) {
     error = "cannot write " + args.frames_dir + ": " + strerror(errno);
     return false;
   }
-  return create_pending(args.frames_dir + "/soundtrack.wav", o.wav, error);
+  return claim(&o.wav, args.frames_dir + "/soundtrack.wav", error);
 }
 
-void discard_outputs(const Outputs& o) {
-  discard_pending(o.out);
-  discard_pending(o.pcm);
-  discard_pending(o.wav);
+void discard_outputs(Outputs& o) {
+  output_discard(&o.out);
+  output_discard(&o.pcm);
+  output_discard(&o.wav);
 }
 
 bool write_audio(const CaptureArgs& args, Outputs& o, int64_t first, int64_t end, std::string& error) {
   int64_t audio_first = steady_total(first, args.fps), audio_end = steady_total(end, args.fps);
   std::vector<int16_t> pcm(static_cast<size_t>(audio_end - audio_first) * 2);
   audio_track(synthBuffer, pause_total(args.fps), audio_first, audio_end - audio_first, pcm.data());
-  if (!o.video) return write_wav(o.wav.temp_path, pcm, error);
-  return write_raw_pcm(o.pcm.temp_path, pcm, error) &&
-         start_encoder(args, o.pcm.temp_path, o.out.temp_path, o.encoder, error);
+  if (!o.video) return write_wav(o.wav.temp, pcm, error);
+  return write_raw_pcm(o.pcm.temp, pcm, error) && start_encoder(args, o.pcm.temp, o.out.temp, o.encoder, error);
 }
 
 bool store_frame(const CaptureArgs& args, Outputs& o, int64_t k, const std::vector<uint8_t>& rgb, std::string& error) {
   if (o.video) return encode_frame(o.encoder, rgb, error);
-  PendingFile png;
-  return create_pending(frame_name(args.frames_dir, k), png, error) &&
-         write_png(png.temp_path, rgb, kWidth, kHeight, error) && commit_pending(png, error);
+  OutputFile png;
+  bool ok = claim(&png, frame_name(args.frames_dir, k), error) && write_png(png.temp, rgb, kWidth, kHeight, error) &&
+            commit(&png, error);
+  output_discard(&png);
+  return ok;
 }
 
 bool finish_outputs(Outputs& o, std::string& error) {
-  if (!o.video) return commit_pending(o.wav, error);
-  bool ok = finish_encoder(o.encoder, error) && commit_pending(o.out, error);
-  discard_pending(o.pcm);
+  if (!o.video) return commit(&o.wav, error);
+  bool ok = finish_encoder(o.encoder, error) && commit(&o.out, error);
+  output_discard(&o.pcm);
   return ok;
 }
 

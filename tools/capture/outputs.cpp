@@ -13,40 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool create_pending(const std::string& final_path, PendingFile& file, std::string& error) {
-  size_t slash = final_path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : final_path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-  if (base.empty()) {
-    error = "cannot write " + final_path + ": not a file name";
-    return false;
-  }
-  // Same directory, so the rename is atomic; same extension, so ffmpeg picks
-  // the container from it.
-  file.final_path = final_path;
-  file.temp_path = (slash == std::string::npos ? "" : dir) + ".partial-" + std::to_string(getpid()) + "-" + base;
-  int fd = open(file.temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) {
-    error = "cannot write " + final_path + ": " + strerror(errno);
-    return false;
-  }
-  close(fd);
-  return true;
-}
-
-bool commit_pending(const PendingFile& file, std::string& error) {
-  if (rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) {
-    error = "cannot write " + file.final_path + ": " + strerror(errno);
-    unlink(file.temp_path.c_str());
-    return false;
-  }
-  return true;
-}
-
-void discard_pending(const PendingFile& file) {
-  if (!file.temp_path.empty()) unlink(file.temp_path.c_str());
-}
-
 bool find_on_path(const std::string& program) {
   const char* path = getenv("PATH");
   if (!path) return false;

@@ -1,6 +1,7 @@
 // Where captured frames go: an ffmpeg process that encodes the video with
 // the soundtrack, or numbered PNG files plus a WAV of the soundtrack. Every
-// file is written under a temporary name and renamed when complete.
+// file is written as an OutputFile: under a temporary name, renamed when
+// complete.
 #pragma once
 #include <sys/types.h>
 
@@ -9,17 +10,6 @@
 #include <vector>
 
 #include "capture_args.h"
-
-// A file written under a temporary name in the directory of its final name.
-struct PendingFile {
-  std::string final_path;
-  std::string temp_path;
-};
-// Creates the temporary file (proving the place is writable); false with
-// error set when it cannot.
-bool create_pending(const std::string& final_path, PendingFile& file, std::string& error);
-bool commit_pending(const PendingFile& file, std::string& error);
-void discard_pending(const PendingFile& file);
 
 bool find_on_path(const std::string& program);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "playback.h"
 #include "progress.h"
 #include "synth.h"
 
@@ -53,9 +54,6 @@ std::string parse(int argc, char** argv, Options* o) {
   return "";
 }
 
-// The demo's own conversion: the exact product with 32767, truncated.
-int16_t to_pcm16(float v) { return static_cast<int16_t>(static_cast<double>(v) * 32767.0); }
-
 bool write_wav(OutputFile* f, const float* song, bool pcm16) {
   SF_INFO info{};
   info.samplerate = SYNTH_SAMPLE_RATE;
@@ -70,7 +68,7 @@ bool write_wav(OutputFile* f, const float* song, bool pcm16) {
     std::vector<int16_t> out(slice * 2);
     for (sf_count_t start = 0; ok && start < SYNTH_SONG_FRAMES; start += slice) {
       sf_count_t n = std::min<sf_count_t>(slice, SYNTH_SONG_FRAMES - start);
-      for (sf_count_t i = 0; i < 2 * n; ++i) out[i] = to_pcm16(song[2 * start + i]);
+      for (sf_count_t i = 0; i < 2 * n; ++i) out[i] = pcm16_sample(song[2 * start + i]);
       ok = sf_writef_short(sf, out.data(), n) == n;
     }
   } else {

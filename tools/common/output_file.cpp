@@ -6,12 +6,20 @@
 #include <unistd.h>
 #include <vector>
 
+static std::string extension_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot);
+}
+
 bool output_open(OutputFile* f, const std::string& path) {
   f->path = path;
-  f->temp = path + ".tmp.XXXXXX";
+  const std::string extension = extension_of(path);
+  f->temp = path + ".tmp.XXXXXX" + extension;
   std::vector<char> name(f->temp.begin(), f->temp.end());
   name.push_back('\0');
-  f->fd = mkstemp(name.data());
+  f->fd = mkstemps(name.data(), static_cast<int>(extension.size()));
   if (f->fd < 0) {
     f->temp.clear();
     return false;
@@ -25,6 +33,8 @@ bool output_open(OutputFile* f, const std::string& path) {
 }
 
 bool output_commit(OutputFile* f) {
+  if (f->fd >= 0) close(f->fd);
+  f->fd = -1;
   if (std::rename(f->temp.c_str(), f->path.c_str()) != 0) return false;
   f->temp.clear();
   return true;
