@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "small_units.h"
 #include "units.h"
 
 SynVoice syn_voices[SYN_BLOCKS];
@@ -31,16 +30,6 @@ double Power(double x) {
     return fraction * scale;
   }
   return std::ldexp(fraction, static_cast<int>(whole));
-}
-
-double syn_power(SynUnitCall& u, double x) {
-  SynPowerCache* c = u.cache;
-  if (c == nullptr) return Power(x);
-  if (c->argument != x) {
-    c->argument = x;
-    c->result = Power(x);
-  }
-  return c->result;
 }
 
 namespace {

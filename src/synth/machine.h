@@ -100,7 +100,15 @@ extern const std::array<uint8_t, SYN_VALUE_BYTES + SYN_VALUE_PADDING> syn_values
 // 2 to the power x, from the integer part (toward zero) and the fraction.
 double Power(double x);
 // Power through the unit's cache, when it has one.
-double syn_power(SynUnitCall& u, double x);
+inline double syn_power(SynUnitCall& u, double x) {
+  SynPowerCache* c = u.cache;
+  if (c == nullptr) return Power(x);
+  if (c->argument != x) {
+    c->argument = x;
+    c->result = Power(x);
+  }
+  return c->result;
+}
 // The next value of the shared noise sequence (the global seed).
 double FloatRandomNumber();
 // The same through a context: its seed advances and its draws count up.

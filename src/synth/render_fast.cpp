@@ -42,7 +42,9 @@
 #include <thread>
 #include <vector>
 
+#include "block_plan.h"
 #include "render.h"
+#include "render_block.h"
 #include "song.h"
 #include "synth.h"
 #include "units.h"
@@ -53,6 +55,7 @@ namespace {
 // briefly off its core without holding up the rest (four did not); each
 // tick of quads costs 1.3 MB.
 constexpr int kRingTicks = 6;
+static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kCacheLine = 64;
 constexpr int kMaxSplits = 4;  // chains cut in two
 constexpr int kMaxLanes = SYN_INSTRUMENTS + 2 + kMaxSplits;  // instruments, a shadow, global, tails
@@ -97,6 +100,12 @@ struct alignas(kCacheLine) Lane {
   int32_t seed;
   int cursor;
   SynContext context;  // points at seed and cursor
+  // Lanes whose chains all have a plan run them a block of frames at a
+  // time (render_block.h); their draws take the generator from a scratch
+  // seed set before each one.
+  bool blocked;
+  int32_t draw_seed;
+  SynContext draw_context;
   SynVoice voices[SYN_INSTRUMENTS];
   SynPowerCache cache[SYN_INSTRUMENTS][SYN_UNITS_PER_CHAIN];
   // The stack before each member's first DLL while its voice is silent, once
@@ -122,6 +131,11 @@ int32_t hand_note[kMaxSplits][kRingTicks][SYNTH_FRAMES_PER_TICK];
 SynVoice global_tail;
 std::atomic<int> done[kMaxLanes];  // ticks each lane has finished
 float converted[SYN_VALUE_BYTES + SYN_VALUE_PADDING];
+SynChainPlan plans[SYN_BLOCKS];
+// The block rows of each instrument's lane, the shadow's and the global
+// lane's.
+constexpr int kShadowRows = SYN_INSTRUMENTS, kGlobalRows = SYN_INSTRUMENTS + 1;
+SynBlockRows block_rows[SYN_INSTRUMENTS + 2];
 
 struct Schedule {
   std::mutex lock;
@@ -362,6 +376,86 @@ void run_voices_tick(Lane& lane, int l, int t) {
   }
 }
 
+SynBlockRun block_run(Lane& lane, int m, int chain, SynBlockRows* rows, int frames) {
+  SynBlockRun r{};
+  r.plan = &plans[chain];
+  r.voice = &lane.voices[m];
+  r.cache = lane.cache[m];
+  r.context = &lane.draw_context;
+  r.values = converted;
+  r.record = lane.record[m];
+  r.rows = rows;
+  r.frames = frames;
+  return r;
+}
+
+// The generator's place before each member's first draw of every frame of
+// the block, now that the lead steps have said which frames sound, and the
+// lane's draws of each frame for the lanes that skip them.
+void place_draws(Lane& lane, int l, int slot, int first, SynBlockRun* run) {
+  int32_t seed = lane.seed;
+  for (int s = 0; s < run[0].frames; ++s) {
+    int f = first + s;
+    if (lane.skip_before >= 0) syn_random_skip(&seed, draws[lane.skip_before][slot][f]);
+    int count = 0;
+    for (int m = 0; m < lane.count; ++m) {
+      run[m].rows->seed[s] = seed;
+      int d = s < run[m].sounding ? run[m].plan->draws : 0;
+      syn_random_skip(&seed, d);
+      count += d;
+    }
+    draws[l][slot][f] = static_cast<uint8_t>(count);
+    if (lane.skip_after >= 0) syn_random_skip(&seed, draws[lane.skip_after][slot][f]);
+  }
+  lane.seed = seed;
+}
+
+// A tick of a blocked lane: every member's lead steps, the draws, then the
+// rest of every member (a shadow only needs to know when its voice sounds).
+void run_voices_tick_blocked(Lane& lane, int l, int t) {
+  int slot = t % kRingTicks;
+  const bool shadow = lane.kind == LANE_SHADOW;
+  for (int m = 0; m < lane.count; ++m) syn_note_event(&lane.voices[m], lane.members[m], t);
+  SynBlockRun run[SYN_INSTRUMENTS];
+  static thread_local float unused[SYN_BLOCK_FRAMES][4];  // a shadow's quads
+  for (int first = 0; first < SYNTH_FRAMES_PER_TICK; first += SYN_BLOCK_FRAMES) {
+    for (int m = 0; m < lane.count; ++m) {
+      int i = lane.members[m];
+      run[m] = block_run(lane, m, i, &block_rows[shadow ? kShadowRows : i], SYN_BLOCK_FRAMES);
+      run[m].quads = shadow ? unused : quads[slot][i] + first;
+      syn_block_begin(run[m]);
+      syn_block_lead(run[m], t * SYNTH_FRAMES_PER_TICK + first, shadow ? -1 : i);
+    }
+    place_draws(lane, l, slot, first, run);
+    if (shadow) continue;
+    for (int m = 0; m < lane.count; ++m) syn_block_rest(run[m]);
+  }
+}
+
+// The global chain of a tick, a block at a time, from the recorded quads.
+void run_global_tick_blocked(Lane& lane, int t) {
+  int slot = t % kRingTicks;
+  SynVoice* voice = &syn_voices[SYN_GLOBAL_BLOCK];
+  voice->note = SYN_INSTRUMENTS;
+  float mix[SYN_BLOCK_FRAMES][4];
+  for (int first = 0; first < SYNTH_FRAMES_PER_TICK; first += SYN_BLOCK_FRAMES) {
+    SynBlockRun r = block_run(lane, 0, SYN_GLOBAL_BLOCK, &block_rows[kGlobalRows], SYN_BLOCK_FRAMES);
+    r.voice = voice;
+    r.quads = mix;
+    r.acc = quads[slot][0][first];
+    r.acc_stride = SYNTH_FRAMES_PER_TICK * 4;
+    syn_block_begin(r);
+    syn_block_lead(r, 0, -1);
+    syn_block_rest(r);
+    float* out = schedule.buffer + 2 * (static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK + first);
+    for (int s = 0; s < SYN_BLOCK_FRAMES; ++s) {
+      out[2 * s] = syn_clamp(mix[s][SYN_MAIN_LEFT]);
+      out[2 * s + 1] = syn_clamp(mix[s][SYN_MAIN_RIGHT]);
+    }
+  }
+  syn_progress_tick(t + 1);
+}
+
 // The global chain (or its head or tail) of one tick. Each global lane reads
 // the quads through its own view of blocks 0 to 12.
 void run_global_tick(Lane& lane, int t) {
@@ -408,8 +502,14 @@ bool ready(int l) {
 
 void run_tick(int l) {
   int t = done[l].load(std::memory_order_relaxed);
-  if (lanes[l].kind == LANE_GLOBAL) run_global_tick(lanes[l], t);
-  else run_voices_tick(lanes[l], l, t);
+  Lane& lane = lanes[l];
+  if (lane.kind == LANE_GLOBAL) {
+    if (lane.blocked) run_global_tick_blocked(lane, t);
+    else run_global_tick(lane, t);
+  } else {
+    if (lane.blocked) run_voices_tick_blocked(lane, l, t);
+    else run_voices_tick(lane, l, t);
+  }
   done[l].store(t + 1, std::memory_order_release);
 }
 
@@ -471,9 +571,16 @@ void synth_render_threads(float* buffer, int threads) {
   int32_t seed = RandSeed;
   // Splitting the noise pair costs a shadow run: worth it with threads to spare.
   plan(threads > 2, threads >= kSplitThreads);
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain)
+    plans[chain] = syn_plan_chain(schedule.start[chain].command, schedule.start[chain].value, chain < SYN_INSTRUMENTS);
   for (int l = 0; l < schedule.lanes; ++l) {
-    lanes[l].seed = seed;
-    lanes[l].context = {&lanes[l].seed, &lanes[l].cursor, 0};
+    Lane& lane = lanes[l];
+    lane.seed = seed;
+    lane.context = {&lane.seed, &lane.cursor, 0};
+    lane.draw_context = {&lane.draw_seed, &lane.cursor, 0};
+    lane.blocked = lane.hand_in < 0 && lane.hand_out < 0;
+    if (lane.kind == LANE_GLOBAL) lane.blocked = lane.blocked && plans[SYN_GLOBAL_BLOCK].ok;
+    for (int m = 0; m < lane.count; ++m) lane.blocked = lane.blocked && plans[lane.members[m]].ok;
   }
   for (int l = 0; l < schedule.lanes; ++l)
     if (lanes[l].kind == LANE_GLOBAL)

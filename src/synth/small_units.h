@@ -2,40 +2,55 @@
 // modulation store), PAN and OUT. Defined here, inline, so that a renderer
 // may run them without a call; the opcode table holds the same functions.
 #pragma once
-#include "units.h"
+#include "unit_common.h"
 
-// FOP: stack operations. The stack is written top first in the comments.
+// FOP: stack operations, one function per operation code so that a
+// renderer that knows the code can run it without the switch. The stack is
+// written top first in the comments.
+template <int Code>
+inline double* syn_stack_op(double* sp) {
+  if constexpr (Code == 1) {  // drop: a ... -> ...
+    return sp - 1;
+  } else if constexpr (Code == 2) {  // add and drop: a b ... -> b+a ...
+    sp[-2] = sp[-2] + sp[-1];
+    return sp - 1;
+  } else if constexpr (Code == 3) {  // multiply and drop: a b ... -> b*a ...
+    sp[-2] = sp[-2] * sp[-1];
+    return sp - 1;
+  } else if constexpr (Code == 4) {  // duplicate: a ... -> a a ...
+    sp[0] = sp[-1];
+    return sp + 1;
+  } else if constexpr (Code == 5) {  // swap: a b ... -> b a ...
+    double a = sp[-1];
+    sp[-1] = sp[-2];
+    sp[-2] = a;
+    return sp;
+  } else if constexpr (Code == 6) {  // add: a b ... -> a+b b ...
+    sp[-1] = sp[-1] + sp[-2];
+    return sp;
+  } else if constexpr (Code == 7) {  // multiply: a b ... -> a*b b ...
+    sp[-1] = sp[-1] * sp[-2];
+    return sp;
+  } else if constexpr (Code == 8) {  // stereo add and drop: a b c d ... -> c+a d+b ...
+    sp[-4] = sp[-4] + sp[-2];
+    sp[-3] = sp[-3] + sp[-1];
+    return sp - 2;
+  } else {  // any other code leaves the stack as it is
+    return sp;
+  }
+}
+
 inline double* synFOP_func(SynUnitCall& u, double* sp) {
   switch (u.byte[0]) {
-    case 1:  // drop: a ... -> ...
-      return sp - 1;
-    case 2:  // add and drop: a b ... -> b+a ...
-      sp[-2] = sp[-2] + sp[-1];
-      return sp - 1;
-    case 3:  // multiply and drop: a b ... -> b*a ...
-      sp[-2] = sp[-2] * sp[-1];
-      return sp - 1;
-    case 4:  // duplicate: a ... -> a a ...
-      sp[0] = sp[-1];
-      return sp + 1;
-    case 5: {  // swap: a b ... -> b a ...
-      double a = sp[-1];
-      sp[-1] = sp[-2];
-      sp[-2] = a;
-      return sp;
-    }
-    case 6:  // add: a b ... -> a+b b ...
-      sp[-1] = sp[-1] + sp[-2];
-      return sp;
-    case 7:  // multiply: a b ... -> a*b b ...
-      sp[-1] = sp[-1] * sp[-2];
-      return sp;
-    case 8:  // stereo add and drop: a b c d ... -> c+a d+b ...
-      sp[-4] = sp[-4] + sp[-2];
-      sp[-3] = sp[-3] + sp[-1];
-      return sp - 2;
-    default:
-      return sp;
+    case 1: return syn_stack_op<1>(sp);
+    case 2: return syn_stack_op<2>(sp);
+    case 3: return syn_stack_op<3>(sp);
+    case 4: return syn_stack_op<4>(sp);
+    case 5: return syn_stack_op<5>(sp);
+    case 6: return syn_stack_op<6>(sp);
+    case 7: return syn_stack_op<7>(sp);
+    case 8: return syn_stack_op<8>(sp);
+    default: return sp;
   }
 }
 
@@ -59,14 +74,16 @@ inline double* synPAN_func(SynUnitCall& u, double* sp) {
   return sp + 1;
 }
 
-inline double* synOUT_func(SynUnitCall& u, double* sp) {
+// OUT into any quad: a renderer may keep each frame's quad elsewhere.
+inline double* syn_out(const SynUnitCall& u, double* sp, float* out) {
   double gain = u.value[0], aux = u.value[1];
   double left = sp[-1];
   double right = sp[-2];
-  float* out = u.voice->out;
   out[SYN_AUX_LEFT] = static_cast<float>(left * aux);
   out[SYN_AUX_RIGHT] = static_cast<float>(right * aux);
   out[SYN_MAIN_LEFT] = static_cast<float>(left * gain);
   out[SYN_MAIN_RIGHT] = static_cast<float>(right * gain);
   return sp - 2;
 }
+
+inline double* synOUT_func(SynUnitCall& u, double* sp) { return syn_out(u, sp, u.voice->out); }

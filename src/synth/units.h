@@ -1,69 +1,13 @@
-// The ten signal units and what they share. Each takes its parameters,
-// workspace and voice block from the machine (machine.h) and works on the
-// value stack in double precision; only stores round to float.
+// The ten signal units, every one inline so that a renderer may run a unit
+// over many frames without a call per frame. The opcode table in machine.cpp
+// holds the same functions.
 #pragma once
-#include <cmath>
-#include <cstdint>
+#include "unit_common.h"
 
-#include "machine.h"
-
-// Voice-gated units: with note 0 they only keep their stack effect.
-double* synENV_func(SynUnitCall& u, double* sp);
-double* synVCO_func(SynUnitCall& u, double* sp);
-double* synVCF_func(SynUnitCall& u, double* sp);
-double* synDST_func(SynUnitCall& u, double* sp);
-// Units that run whatever the note.
-double* synDLL_func(SynUnitCall& u, double* sp);
-double* synACC_func(SynUnitCall& u, double* sp);
-// FOP, FST, PAN and OUT are defined inline in small_units.h.
-
-// ENV stages (low 8 bits of word 0).
-enum SynEnvStage { SYN_ATTACK = 0, SYN_DECAY = 1, SYN_SUSTAIN = 2, SYN_RELEASE = 3, SYN_DONE = 4 };
-
-constexpr int SYN_ENV_RATE_EXPONENT = 24;
-constexpr double SYN_SEMITONE = 0.0833333283662796;      // a float just below 1/12
-constexpr double SYN_AUDIO_SCALE = 9.26961365621537e-05;  // cycles per frame at 0 semitones
-constexpr double LFO_NORMALIZE = 3.9999998989515007e-05;  // 1.764 Hz at 0 semitones
-constexpr double SYN_CENTRE = 0.5;
-constexpr double SYN_TWO_PI = 6.283185307179586;
-
-// VCO flag bits.
-constexpr int SYN_SINE = 1, SYN_TRISAW = 2, SYN_PULSE = 4, SYN_NOISE = 8, SYN_LFO = 16;
-
-// Fractional part as (x + 1) minus its integer part; x - floor(x) for x >= 0.
-// The values that occur are small phases, where the integer conversion is
-// exact and much cheaper than a library call.
-inline double syn_fraction(double x) {
-  double t = x + 1.0;
-  if (std::fabs(t) < 2147483647.0) return t - static_cast<double>(static_cast<int32_t>(t));
-  return t - std::trunc(t);
-}
-
-// The wave shaper of VCO and DST.
-#include "shape.h"
-
-// The delay-line store.
-constexpr int SYN_DELAY_RECORDS = 468;
-constexpr int SYN_DELAY_SAMPLES = 65536;
-constexpr int SYN_DELAY_TIMES = 20;
-
-struct SynDelayLine {
-  int32_t write;  // next position to write
-  float damp;     // feedback low-pass state
-  float dc_in;    // DC blocker of the unit whose lines end before this record
-  float dc_out;
-  float phase;    // modulation phase, first record of a unit only
-  float memory[SYN_DELAY_SAMPLES];
-};
-
-extern SynDelayLine syn_delay_buffer[SYN_DELAY_RECORDS];
-// The record the next DLL unit of the plain renderer starts at (units use
-// the cursor of their context).
-extern int syn_delay_buffer_ofs;
-extern const uint16_t syn_delay_times[SYN_DELAY_TIMES];
-// One past the highest record any DLL has touched (what a reset clears).
-int syn_delay_records_used();
-void syn_delay_clear();
-
-constexpr double SYN_DELAY_MOD_SCALE = 1024.0;
-constexpr double SYN_DC_COEFFICIENT = 0.99609375;
+#include "env.h"
+#include "vco.h"
+#include "vcf.h"
+#include "dst.h"
+#include "dll.h"
+#include "acc.h"
+#include "small_units.h"

@@ -1,8 +1,9 @@
 // DST: the wave shaper as a distortion, behind a sample-and-hold whose
 // counter lowers the update rate.
-#include "units.h"
+#pragma once
+#include "unit_common.h"
 
-double* synDST_func(SynUnitCall& u, double* sp) {
+inline double* synDST_func(SynUnitCall& u, double* sp) {
   if (u.voice->note == 0) return sp;
   SynWord* w = u.work;
   double drive = u.value[0], hold = u.value[1];

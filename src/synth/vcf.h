@@ -1,8 +1,9 @@
 // VCF: a state-variable filter, one pass per frame; the outputs are read
 // back from the stored (float) words.
-#include "units.h"
+#pragma once
+#include "unit_common.h"
 
-double* synVCF_func(SynUnitCall& u, double* sp) {
+inline double* synVCF_func(SynUnitCall& u, double* sp) {
   if (u.voice->note == 0) return sp;
   SynWord* w = u.work;
   double frequency = u.value[0], resonance = u.value[1];

@@ -1,17 +1,14 @@
 // ENV: attack, decay, sustain, release; the level moves by a power-of-two
 // rate per frame and is clamped to its target in the frame that crosses it.
-#include "units.h"
-
-namespace {
+#pragma once
+#include "unit_common.h"
 
 // 2^(-24 (parameter + modulation)) per frame.
-double rate(SynUnitCall& u, double parameter, float modulation) {
+inline double syn_env_rate(SynUnitCall& u, double parameter, float modulation) {
   return syn_power(u, -SYN_ENV_RATE_EXPONENT * (parameter + static_cast<double>(modulation)));
 }
 
-}  // namespace
-
-double* synENV_func(SynUnitCall& u, double* sp) {
+inline double* synENV_func(SynUnitCall& u, double* sp) {
   if (u.voice->note == 0) {
     *sp = 0.0;
     return sp + 1;
@@ -25,7 +22,7 @@ double* synENV_func(SynUnitCall& u, double* sp) {
   double level = w[1].f;
   switch (w[0].i & 0xFF) {
     case SYN_ATTACK:
-      level += rate(u, attack, w[3].f);
+      level += syn_env_rate(u, attack, w[3].f);
       if (level >= 1.0) {
         level = 1.0;
         w[0].i = SYN_DECAY;
@@ -33,7 +30,7 @@ double* synENV_func(SynUnitCall& u, double* sp) {
       w[1].f = static_cast<float>(level);
       break;
     case SYN_DECAY:
-      level -= rate(u, decay, w[4].f);
+      level -= syn_env_rate(u, decay, w[4].f);
       if (level <= sustain) {
         level = sustain;
         w[0].i = SYN_SUSTAIN;
@@ -41,7 +38,7 @@ double* synENV_func(SynUnitCall& u, double* sp) {
       w[1].f = static_cast<float>(level);
       break;
     case SYN_RELEASE:
-      level -= rate(u, release, w[6].f);
+      level -= syn_env_rate(u, release, w[6].f);
       if (level <= 0.0) {
         level = 0.0;
         w[0].i = SYN_DONE;

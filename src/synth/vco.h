@@ -1,12 +1,13 @@
 // VCO: sine, triangle-saw, pulse or noise, through the wave shaper. The phase
 // is stored as a float each frame; the wave is read from the unrounded one.
+#pragma once
 #include <cmath>
 
-#include "units.h"
+#include "unit_common.h"
 
-namespace {
-
-double wave(SynUnitCall& u, int flags, double p, double c) {
+// The first wave its flags name: a noise oscillator is one whose flags name
+// no other wave, and it draws one value per sounding frame.
+inline double syn_wave(SynUnitCall& u, int flags, double p, double c) {
   if (flags & SYN_SINE) return std::sin(SYN_TWO_PI * p);
   if (flags & SYN_TRISAW) return c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
   if (flags & SYN_PULSE) return c >= p ? 1.0 : -1.0;
@@ -14,9 +15,11 @@ double wave(SynUnitCall& u, int flags, double p, double c) {
   return 0.0;
 }
 
-}  // namespace
+inline bool syn_draws_noise(int flags) {
+  return (flags & SYN_NOISE) && !(flags & (SYN_SINE | SYN_TRISAW | SYN_PULSE));
+}
 
-double* synVCO_func(SynUnitCall& u, double* sp) {
+inline double* synVCO_func(SynUnitCall& u, double* sp) {
   if (u.voice->note == 0) {
     *sp = 0.0;
     return sp + 1;
@@ -31,7 +34,7 @@ double* synVCO_func(SynUnitCall& u, double* sp) {
   double position = syn_fraction(w[0].f + increment);
   w[0].f = static_cast<float>(position);
   double p = syn_fraction(position + phase);
-  double y = wave(u, flags, p, color + w[5].f);
+  double y = syn_wave(u, flags, p, color + w[5].f);
   y = syn_shape(y, shape + w[6].f);
   *sp = y * gain;
   return sp + 1;

@@ -1,0 +1,255 @@
+#include "block_plan.h"
+
+#include <cstring>
+
+#include "units.h"
+
+namespace {
+
+// Stack slots (bit n: the nth value from the bottom) a unit reads and
+// writes when it starts at depth d, and the depth it leaves.
+struct StackAccess {
+  uint32_t reads, writes;
+  int after;
+  int lowest, highest;  // slots touched, for the bounds check
+};
+
+uint32_t slots(int from, int to) {  // from to to - 1
+  uint32_t m = 0;
+  for (int n = from; n < to; ++n) m |= 1u << n;
+  return m;
+}
+
+StackAccess stack_access(uint8_t op, uint8_t first_byte, int d) {
+  switch (op) {
+    case SYN_ENV: case SYN_VCO: return {0, slots(d, d + 1), d + 1, d, d};
+    case SYN_VCF: case SYN_DST: case SYN_DLL: return {slots(d - 1, d), slots(d - 1, d), d, d - 1, d - 1};
+    case SYN_FST: return {slots(d - 1, d), 0, d, d - 1, d - 1};
+    case SYN_PAN: return {slots(d - 1, d), slots(d - 1, d + 1), d + 1, d - 1, d};
+    case SYN_OUT: return {slots(d - 2, d), 0, d - 2, d - 2, d - 1};
+    case SYN_ACC: return {0, slots(d, d + 2), d + 2, d, d + 1};
+    case SYN_FOP:
+      switch (first_byte) {
+        case 1: return {0, 0, d - 1, d - 1, d - 1};
+        case 2: case 3: return {slots(d - 2, d), slots(d - 2, d - 1), d - 1, d - 2, d - 1};
+        case 4: return {slots(d - 1, d), slots(d, d + 1), d + 1, d - 1, d};
+        case 5: return {slots(d - 2, d), slots(d - 2, d), d, d - 2, d - 1};
+        case 6: case 7: return {slots(d - 2, d), slots(d - 1, d), d, d - 2, d - 1};
+        case 8: return {slots(d - 4, d), slots(d - 4, d - 2), d - 2, d - 4, d - 1};
+        default: return {0, 0, d, d, d};
+      }
+    default: return {0, 0, d, d, d};
+  }
+}
+
+// Words of its own block that a unit reads as modulation and never writes,
+// and the words it keeps its state in.
+uint8_t modulation_words(uint8_t op) {
+  switch (op) {
+    case SYN_ENV: return 1 << 2 | 1 << 3 | 1 << 4 | 1 << 6;
+    case SYN_VCO: return 1 << 1 | 1 << 2 | 1 << 5 | 1 << 6;
+    case SYN_VCF: return 1 << 4;
+    default: return 0;
+  }
+}
+
+uint8_t state_words(uint8_t op) {
+  switch (op) {
+    case SYN_ENV: return 1 << 0 | 1 << 1;
+    case SYN_VCO: return 1 << 0;
+    case SYN_VCF: return 0x0F;
+    case SYN_DST: return 1 << 0 | 1 << 1;
+    default: return 0;
+  }
+}
+
+bool gated(uint8_t op) { return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST; }
+
+// The dependency graph: bit b of after[a] says a's frame s must be done
+// before b's frame s (or s + 1) starts.
+struct Graph {
+  uint32_t after[SYN_UNITS_PER_CHAIN];
+  void edge(int a, int b) {
+    if (a != b) after[a] |= 1u << b;
+  }
+  void tie(int a, int b) {  // a and b take turns frame by frame
+    edge(a, b);
+    edge(b, a);
+  }
+};
+
+// Reads after writes, writes after reads and writes after writes of the
+// stack slots within a frame, in chain order.
+void stack_edges(Graph& g, const SynChainPlan& p, const StackAccess* access) {
+  int writer[SYN_STACK_SIZE];
+  uint32_t readers[SYN_STACK_SIZE] = {};
+  for (int& w : writer) w = -1;
+  for (int b = 0; b < p.units; ++b) {
+    for (int n = 0; n < SYN_STACK_SIZE; ++n) {
+      if (access[b].reads >> n & 1) {
+        if (writer[n] >= 0) g.edge(writer[n], b);
+        readers[n] |= 1u << b;
+      }
+    }
+    for (int n = 0; n < SYN_STACK_SIZE; ++n) {
+      if (!(access[b].writes >> n & 1)) continue;
+      if (writer[n] >= 0) g.edge(writer[n], b);
+      for (int a = 0; a < p.units; ++a)
+        if (readers[n] >> a & 1) g.edge(a, b);
+      writer[n] = b;
+      readers[n] = 0;
+    }
+  }
+}
+
+// Modulation stores: a store feeds its target's unit (through a row when
+// they end up in different steps); stores into a word the target also
+// writes, or several stores into one word, take turns with their target.
+void store_edges(Graph& g, const SynChainPlan& p, const uint8_t* target) {
+  for (int k = 0; k < p.units; ++k) {
+    if (p.unit[k].op != SYN_FST) continue;
+    int t = target[k] / SYN_WORDS_PER_UNIT, w = target[k] % SYN_WORDS_PER_UNIT;
+    for (int j = 0; j < k; ++j)  // the later store's value is the one left
+      if (p.unit[j].op == SYN_FST && target[j] == target[k]) {
+        g.edge(j, k);
+        if (t < p.units && (modulation_words(p.unit[t].op) >> w & 1)) {
+          g.tie(j, t);
+          g.tie(k, t);
+        }
+      }
+    if (t >= p.units) continue;
+    if (state_words(p.unit[t].op) >> w & 1) g.tie(k, t);
+    else if (modulation_words(p.unit[t].op) >> w & 1) g.edge(k, t);
+  }
+}
+
+// Groups: the strongly connected parts of the graph, from its closure.
+void closure(Graph& g, int units) {
+  for (int k = 0; k < units; ++k)
+    for (int i = 0; i < units; ++i)
+      if (g.after[i] >> k & 1) g.after[i] |= g.after[k];
+}
+
+// Steps in dependency order, the one with the earliest unit first among
+// those that may go next.
+void order_steps(SynChainPlan& p, const Graph& reach) {
+  uint32_t group[SYN_UNITS_PER_CHAIN];
+  for (int i = 0; i < p.units; ++i) {
+    group[i] = 1u << i;
+    for (int j = 0; j < p.units; ++j)
+      if ((reach.after[i] >> j & 1) && (reach.after[j] >> i & 1)) group[i] |= 1u << j;
+  }
+  uint32_t placed = 0, all = slots(0, p.units);
+  int n = 0;
+  p.steps = 0;
+  while (placed != all) {
+    for (int i = 0; i < p.units; ++i) {
+      if (placed >> i & 1) continue;
+      bool free = true;
+      for (int a = 0; a < p.units && free; ++a)
+        if (!(placed >> a & 1) && !(group[i] >> a & 1) && (reach.after[a] >> i & 1)) free = false;
+      if (!free) continue;
+      p.step_start[p.steps++] = n;
+      for (int j = 0; j < p.units; ++j)
+        if (group[i] >> j & 1) p.order[n++] = j;
+      placed |= group[i];
+      break;
+    }
+  }
+  p.step_start[p.steps] = n;
+}
+
+int step_of(const SynChainPlan& p, int unit) {
+  for (int s = 0; s < p.steps; ++s)
+    for (int n = p.step_start[s]; n < p.step_start[s + 1]; ++n)
+      if (p.order[n] == unit) return s;
+  return -1;
+}
+
+// Rows for the stores whose targets read them in another step.
+bool assign_rows(SynChainPlan& p, const uint8_t* target) {
+  p.rows = 0;
+  for (int k = 0; k < p.units; ++k) {
+    if (p.unit[k].op != SYN_FST) continue;
+    int t = target[k] / SYN_WORDS_PER_UNIT, w = target[k] % SYN_WORDS_PER_UNIT;
+    if (t >= p.units || !(modulation_words(p.unit[t].op) >> w & 1)) continue;
+    if (step_of(p, t) == step_of(p, k)) continue;
+    SynUnitPlan& reader = p.unit[t];
+    if (p.rows == SYN_MAX_ROWS || reader.loads == SYN_MAX_LOADS) return false;
+    int r = p.rows++;
+    p.row_unit[r] = t;
+    p.row_word[r] = w;
+    p.unit[k].row = r;
+    reader.load[reader.loads++] = {static_cast<uint8_t>(w), static_cast<uint8_t>(r),
+                                   static_cast<uint8_t>(k > t ? 1 : 0)};
+  }
+  return true;
+}
+
+}  // namespace
+
+SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
+  SynChainPlan p;
+  std::memset(&p, 0, sizeof p);
+  p.lead = -1;
+  StackAccess access[SYN_UNITS_PER_CHAIN];
+  uint8_t target[SYN_UNITS_PER_CHAIN] = {};
+  const uint8_t* cmd = syn_commands.data() + command;
+  const uint8_t* val = syn_values.data() + value;
+  int depth = 0, record = 0;
+  for (; *cmd != SYN_END; ++cmd) {
+    if (p.units == SYN_UNITS_PER_CHAIN) return p;
+    SynUnitPlan& u = p.unit[p.units];
+    u.op = *cmd;
+    u.depth = static_cast<uint8_t>(depth);
+    u.value = static_cast<int>(val - syn_values.data());
+    u.row = u.draw = -1;
+    access[p.units] = stack_access(u.op, val[0], depth);
+    const StackAccess& a = access[p.units];
+    if (a.lowest < 0 || a.highest >= SYN_STACK_SIZE || a.after < 0 || a.after > SYN_STACK_SIZE) return p;
+    depth = a.after;
+    if (u.op == SYN_DLL) {
+      if (val[7] == 0) return p;  // two units' blockers would share a record
+      u.record = record;
+      record += val[7];
+    }
+    if (u.op == SYN_FST) target[p.units] = val[1];
+    if (u.op == SYN_VCO && syn_draws_noise(val[6])) u.draw = p.draws++;
+    if (instrument && u.op == SYN_ACC) return p;
+    val += syn_param_count[u.op];
+    ++p.units;
+  }
+  if (instrument && (p.units == 0 || p.unit[0].op != SYN_ENV)) return p;
+  // A block run keeps each frame's output quad where the chain's OUT puts it.
+  bool out = false;
+  for (int k = 0; k < p.units; ++k) out = out || p.unit[k].op == SYN_OUT;
+  if (!out) return p;
+
+  Graph g;
+  std::memset(&g, 0, sizeof g);
+  stack_edges(g, p, access);
+  store_edges(g, p, target);
+  // The first envelope's stage decides whether the voice sounds in the next
+  // frame, which every gated unit reads.
+  if (instrument)
+    for (int b = 1; b < p.units; ++b)
+      if (gated(p.unit[b].op)) g.edge(0, b);
+  // The output quad: the chain's last OUT leaves it.
+  for (int b = 0, last = -1; b < p.units; ++b)
+    if (p.unit[b].op == SYN_OUT) {
+      if (last >= 0) g.edge(last, b);
+      last = b;
+    }
+  closure(g, p.units);
+  order_steps(p, g);
+  if (instrument) {
+    p.lead = step_of(p, 0);
+    // The generator's place for each draw is worked out once the lead step
+    // has said which frames sound.
+    for (int n = p.step_start[p.lead]; n < p.step_start[p.lead + 1]; ++n)
+      if (p.unit[p.order[n]].draw >= 0) return p;
+  }
+  if (!assign_rows(p, target)) return p;
+  p.ok = true;
+  return p;
+}

@@ -1,0 +1,56 @@
+// How a chain runs a block of frames one unit at a time instead of one frame
+// at a time, with exactly the values it would see frame by frame.
+//
+// A unit may run all frames of the block before the next one starts when
+// what it reads in a frame is written earlier in that frame or by itself.
+// Two things break that: a modulation store into an earlier unit (the
+// earlier unit reads, in the next frame, what the store wrote), and the
+// voice falling silent (the first envelope decides it, every gated unit
+// reads it in the next frame). Units tied into a loop by those form a group
+// that still takes turns frame by frame; the plan is the order of the steps
+// (groups and single units), found once from the streams.
+#pragma once
+#include <cstdint>
+
+#include "machine.h"
+
+constexpr int SYN_MAX_LOADS = 4;
+constexpr int SYN_MAX_ROWS = 8;
+
+// A word that a unit reads and a store in another step writes: the store
+// keeps each frame's value in a row, and the unit takes its frame's value
+// from there (the frame before's when the store comes later in the chain).
+struct SynLoad {
+  uint8_t word;
+  uint8_t row;
+  uint8_t lag;
+};
+
+struct SynUnitPlan {
+  uint8_t op;
+  uint8_t depth;  // stack values below the unit when it starts
+  int value;      // where its parameters start in the value stream
+  int record;     // DLL: its first delay record, counted from the chain's first
+  int row;        // FST: the row it keeps its stores in, or -1
+  int loads;
+  SynLoad load[SYN_MAX_LOADS];
+  int draw;       // a noise oscillator: its place among the chain's draws, else -1
+};
+
+struct SynChainPlan {
+  bool ok;  // false: the chain has to run frame by frame
+  int units;
+  SynUnitPlan unit[SYN_UNITS_PER_CHAIN];
+  int steps;
+  int order[SYN_UNITS_PER_CHAIN];               // units in the order the steps run them
+  int step_start[SYN_UNITS_PER_CHAIN + 1];      // step n: order[step_start[n]] onwards
+  int lead;                                     // the step holding unit 0 of an instrument, or -1
+  int rows;
+  int row_unit[SYN_MAX_ROWS], row_word[SYN_MAX_ROWS];  // the word each row stands for
+  int draws;                                    // noise oscillators in the chain
+};
+
+// Plans the chain whose units start at these stream offsets. An instrument
+// chain must begin with its first envelope, whose stage silences the voice;
+// the global chain's note never changes.
+SynChainPlan syn_plan_chain(int command, int value, bool instrument);

@@ -1,0 +1,222 @@
+#include "render_block.h"
+
+#include <cstring>
+
+#include "render.h"
+#include "synth.h"
+#include "units.h"
+
+namespace {
+
+// What a unit needs in every frame of a block, copied into a local so that
+// the unit's own stores do not make the compiler fetch it again each frame.
+struct UnitFrames {
+  SynUnitPlan p;
+  SynUnitCall u;
+  SynBlockRows* rows;
+  float (*quads)[4];
+  SynWord* row_word;      // FST: the word its row stands for
+  const float* acc;       // ACC: see SynBlockRun
+  int acc_stride;
+  SynDelayLine* record;   // DLL: its first record
+  bool fixed;             // DLL: it reads at offset m in every frame
+  int m;
+};
+
+UnitFrames unit_frames_of(const SynBlockRun& r, int k) {
+  UnitFrames x;
+  x.p = r.plan->unit[k];
+  SynUnitCall& u = x.u;
+  u.value = r.values + x.p.value;
+  u.byte = syn_values.data() + x.p.value;
+  u.work = r.voice->work[k];
+  u.voice = r.voice;
+  u.blocks = nullptr;  // ACC reads the quads through the run
+  u.cache = r.cache + k;
+  u.context = r.context;
+  x.rows = r.rows;
+  x.quads = r.quads;
+  x.row_word = x.p.row >= 0 ? &r.voice->work[r.plan->row_unit[x.p.row]][r.plan->row_word[x.p.row]] : nullptr;
+  x.acc = r.acc;
+  x.acc_stride = r.acc_stride;
+  x.record = x.p.op == SYN_DLL ? &syn_delay_buffer[r.record + x.p.record] : nullptr;
+  x.fixed = false;
+  x.m = 0;
+  return x;
+}
+
+// The unit of x in frame s of the block: its loaded words first, then the
+// unit on that frame's stack, then what it leaves for other steps.
+template <int Op, int Code = 0>
+inline void unit_frame(UnitFrames& x, int s) {
+  SynUnitCall& u = x.u;
+  const SynUnitPlan& p = x.p;
+  for (int n = 0; n < p.loads; ++n)
+    u.work[p.load[n].word].f = x.rows->store[p.load[n].row][s + 1 - p.load[n].lag];
+  double* sp = x.rows->stack[s] + p.depth;
+  if constexpr (Op == SYN_ENV) {
+    synENV_func(u, sp);
+  } else if constexpr (Op == SYN_VCO) {
+    if (p.draw >= 0) {
+      *u.context->seed = x.rows->seed[s];
+      syn_random_skip(u.context->seed, p.draw);
+    }
+    synVCO_func(u, sp);
+  } else if constexpr (Op == SYN_VCF) {
+    synVCF_func(u, sp);
+  } else if constexpr (Op == SYN_DST) {
+    synDST_func(u, sp);
+  } else if constexpr (Op == SYN_DLL) {
+    int m = x.fixed ? x.m : syn_delay_modulation(x.record, u.value[4], u.value[5]);
+    sp[-1] = syn_delay_lines(u.value, u.byte, x.record, sp[-1], m);
+  } else if constexpr (Op == SYN_FOP) {
+    if constexpr (Code == 0) synFOP_func(u, sp);
+    else syn_stack_op<Code>(sp);
+  } else if constexpr (Op == SYN_FST) {
+    synFST_func(u, sp);
+    if (p.row >= 0) x.rows->store[p.row][s + 1] = x.row_word->f;
+  } else if constexpr (Op == SYN_PAN) {
+    synPAN_func(u, sp);
+  } else if constexpr (Op == SYN_OUT) {
+    syn_out(u, sp, x.quads[s]);
+  } else if constexpr (Op == SYN_ACC) {
+    syn_accumulate(u.byte, [&x, s](int b) { return x.acc + b * x.acc_stride + 4 * s; }, sp);
+  }
+}
+
+// One unit over frames from to to - 1: the opcode is known at compile time,
+// so the loop holds the unit's own code and nothing else.
+template <int Op, int Code = 0>
+void unit_frames(const SynBlockRun& r, int k, int from, int to) {
+  UnitFrames x = unit_frames_of(r, k);
+  if constexpr (Op == SYN_DLL) {
+    // A unit whose phase stands still reads at one offset all block long.
+    if (syn_delay_phase_fixed(x.record, x.u.value[4])) {
+      x.m = syn_delay_modulation(x.record, x.u.value[4], x.u.value[5]);
+      x.fixed = true;
+    }
+  }
+  for (int s = from; s < to; ++s) unit_frame<Op, Code>(x, s);
+}
+
+void run_fop_frames(const SynBlockRun& r, int k, int from, int to) {
+  switch (syn_values[r.plan->unit[k].value]) {
+    case 1: unit_frames<SYN_FOP, 1>(r, k, from, to); break;
+    case 2: unit_frames<SYN_FOP, 2>(r, k, from, to); break;
+    case 3: unit_frames<SYN_FOP, 3>(r, k, from, to); break;
+    case 4: unit_frames<SYN_FOP, 4>(r, k, from, to); break;
+    case 5: unit_frames<SYN_FOP, 5>(r, k, from, to); break;
+    case 6: unit_frames<SYN_FOP, 6>(r, k, from, to); break;
+    case 7: unit_frames<SYN_FOP, 7>(r, k, from, to); break;
+    case 8: unit_frames<SYN_FOP, 8>(r, k, from, to); break;
+    default: break;  // leaves the stack as it is
+  }
+}
+
+void run_frames(const SynBlockRun& r, int k, int from, int to) {
+  switch (r.plan->unit[k].op) {
+    case SYN_ENV: unit_frames<SYN_ENV>(r, k, from, to); break;
+    case SYN_VCO: unit_frames<SYN_VCO>(r, k, from, to); break;
+    case SYN_VCF: unit_frames<SYN_VCF>(r, k, from, to); break;
+    case SYN_DST: unit_frames<SYN_DST>(r, k, from, to); break;
+    case SYN_DLL: unit_frames<SYN_DLL>(r, k, from, to); break;
+    case SYN_FOP: run_fop_frames(r, k, from, to); break;
+    case SYN_FST: unit_frames<SYN_FST>(r, k, from, to); break;
+    case SYN_PAN: unit_frames<SYN_PAN>(r, k, from, to); break;
+    case SYN_OUT: unit_frames<SYN_OUT>(r, k, from, to); break;
+    case SYN_ACC: unit_frames<SYN_ACC>(r, k, from, to); break;
+    default: break;
+  }
+}
+
+void run_one_frame(UnitFrames& x, int s) {
+  switch (x.p.op) {
+    case SYN_ENV: unit_frame<SYN_ENV>(x, s); break;
+    case SYN_VCO: unit_frame<SYN_VCO>(x, s); break;
+    case SYN_VCF: unit_frame<SYN_VCF>(x, s); break;
+    case SYN_DST: unit_frame<SYN_DST>(x, s); break;
+    case SYN_DLL: unit_frame<SYN_DLL>(x, s); break;
+    case SYN_FOP: unit_frame<SYN_FOP>(x, s); break;
+    case SYN_FST: unit_frame<SYN_FST>(x, s); break;
+    case SYN_PAN: unit_frame<SYN_PAN>(x, s); break;
+    case SYN_OUT: unit_frame<SYN_OUT>(x, s); break;
+    case SYN_ACC: unit_frame<SYN_ACC>(x, s); break;
+    default: break;
+  }
+}
+
+// The units of a group, frame by frame in chain order.
+struct Group {
+  int count;
+  UnitFrames unit[SYN_UNITS_PER_CHAIN];
+};
+
+void group_of(const SynBlockRun& r, int step, Group& g) {
+  int first = r.plan->step_start[step];
+  g.count = r.plan->step_start[step + 1] - first;
+  for (int n = 0; n < g.count; ++n) g.unit[n] = unit_frames_of(r, r.plan->order[first + n]);
+}
+
+void group_frame(Group& g, int s) {
+  for (int n = 0; n < g.count; ++n) run_one_frame(g.unit[n], s);
+}
+
+void run_step(const SynBlockRun& r, int step, int from, int to) {
+  const SynChainPlan& p = *r.plan;
+  if (p.step_start[step + 1] - p.step_start[step] == 1) {
+    run_frames(r, p.order[p.step_start[step]], from, to);
+    return;
+  }
+  Group g;
+  group_of(r, step, g);
+  for (int s = from; s < to; ++s) group_frame(g, s);
+}
+
+}  // namespace
+
+void syn_block_begin(SynBlockRun& r) {
+  const SynChainPlan& p = *r.plan;
+  for (int row = 0; row < p.rows; ++row) r.rows->store[row][0] = r.voice->work[p.row_unit[row]][p.row_word[row]].f;
+  for (int k = 0; k < p.units; ++k)
+    if (p.unit[k].op == SYN_DLL) syn_delay_note_used(r.record + p.unit[k].record + syn_values[p.unit[k].value + 7] + 1);
+}
+
+void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
+  const SynChainPlan& p = *r.plan;
+  r.note = r.voice->note;
+  r.sounding = r.note == 0 ? 0 : r.frames;
+  for (int step = 0; step < p.lead; ++step) run_step(r, step, 0, r.frames);
+  if (p.lead >= 0) {
+    Group g;
+    group_of(r, p.lead, g);
+    for (int s = 0; s < r.frames; ++s) {
+      group_frame(g, s);
+      if (r.voice->note != 0) {
+        syn_check_finished(r.voice);
+        if (r.voice->note == 0) r.sounding = s + 1;
+      }
+      int f = first_frame + s;
+      if (instrument >= 0 && ((f & 255) == 255 || f == SYNTH_SONG_FRAMES - 1))
+        syn_record_envelope(f, instrument, r.voice);
+    }
+  }
+  r.note_after = r.voice->note;
+}
+
+void syn_block_rest(SynBlockRun& r) {
+  const SynChainPlan& p = *r.plan;
+  for (int step = p.lead + 1; step < p.steps; ++step) {
+    if (r.sounding > 0) {
+      r.voice->note = r.note;
+      run_step(r, step, 0, r.sounding);
+    }
+    if (r.sounding < r.frames) {
+      r.voice->note = 0;
+      run_step(r, step, r.sounding, r.frames);
+    }
+  }
+  r.voice->note = r.note_after;
+  std::memcpy(r.voice->out, r.quads[r.frames - 1], sizeof r.voice->out);
+  for (int row = 0; row < p.rows; ++row)
+    r.voice->work[p.row_unit[row]][p.row_word[row]].f = r.rows->store[row][r.frames];
+}

@@ -1,0 +1,50 @@
+// Runs a planned chain (block_plan.h) over a block of frames, step by step:
+// a single unit over every frame of the block before the next step, a group
+// frame by frame. The units are the same inline functions the frame-by-frame
+// machine calls, on the same values, so every result is the same.
+#pragma once
+#include "block_plan.h"
+
+// Frames in a block: the stack of every frame stays in the first-level cache.
+constexpr int SYN_BLOCK_FRAMES = 420;
+
+// What a chain's steps hand each other within a block: the stack of every
+// frame, the rows of the modulation stores, and the generator's seed before
+// the chain's first draw of every frame.
+struct alignas(64) SynBlockRows {
+  double stack[SYN_BLOCK_FRAMES][SYN_STACK_SIZE];
+  float store[SYN_MAX_ROWS][SYN_BLOCK_FRAMES + 1];  // [0]: the word before the block
+  int32_t seed[SYN_BLOCK_FRAMES];
+};
+
+// One chain's block run.
+struct SynBlockRun {
+  const SynChainPlan* plan;
+  SynVoice* voice;
+  SynPowerCache* cache;  // one per unit
+  SynContext* context;   // its seed is set before every draw
+  const float* values;   // the value stream's bytes / 128
+  int record;            // the chain's first delay record
+  SynBlockRows* rows;
+  int frames;            // in this block
+  float (*quads)[4];     // where OUT leaves each frame's output quad
+  // ACC (global chain): instrument b's quad of frame s at
+  // acc[b * acc_stride + 4 * s].
+  const float* acc;
+  int acc_stride;
+  // Set by syn_block_lead: the note at the block's start, the frames it
+  // sounds for, and the note after the block.
+  int32_t note;
+  int sounding;
+  int32_t note_after;
+};
+
+// The rows' words as the block starts (after any note event).
+void syn_block_begin(SynBlockRun& r);
+// The steps up to the one with the first envelope, which also silences the
+// voice when its release ends and records the envelope table's rows (song
+// frame `first_frame` is the block's first; instrument -1 records nothing).
+void syn_block_lead(SynBlockRun& r, int first_frame, int instrument);
+// The remaining steps, sounding frames with the block's note and the rest
+// silent; the voice ends with its note and words as frame by frame.
+void syn_block_rest(SynBlockRun& r);
