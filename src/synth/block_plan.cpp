@@ -79,15 +79,18 @@ struct Graph {
 };
 
 // Reads after writes, writes after reads and writes after writes of the
-// stack slots within a frame, in chain order.
-void stack_edges(Graph& g, const SynChainPlan& p, const StackAccess* access) {
+// stack slots within a frame, in chain order; and which units are quiet.
+void stack_edges(Graph& g, SynChainPlan& p, const StackAccess* access) {
   int writer[SYN_STACK_SIZE];
   uint32_t readers[SYN_STACK_SIZE] = {};
   for (int& w : writer) w = -1;
   for (int b = 0; b < p.units; ++b) {
+    SynUnitPlan& u = p.unit[b];
+    u.quiet = u.op != SYN_DLL && u.op != SYN_ACC;
     for (int n = 0; n < SYN_STACK_SIZE; ++n) {
       if (access[b].reads >> n & 1) {
         if (writer[n] >= 0) g.edge(writer[n], b);
+        u.quiet = u.quiet && writer[n] >= 0 && p.unit[writer[n]].quiet;
         readers[n] |= 1u << b;
       }
     }
@@ -99,6 +102,19 @@ void stack_edges(Graph& g, const SynChainPlan& p, const StackAccess* access) {
       writer[n] = b;
       readers[n] = 0;
     }
+  }
+}
+
+// The values of quiet units that units which are not quiet read.
+void live_slots(SynChainPlan& p, const StackAccess* access) {
+  int writer[SYN_STACK_SIZE];
+  for (int& w : writer) w = -1;
+  for (int b = 0; b < p.units; ++b) {
+    for (int n = 0; n < SYN_STACK_SIZE; ++n)
+      if ((access[b].reads >> n & 1) && writer[n] >= 0 && !p.unit[b].quiet && p.unit[writer[n]].quiet)
+        p.unit[writer[n]].live |= 1u << n;
+    for (int n = 0; n < SYN_STACK_SIZE; ++n)
+      if (access[b].writes >> n & 1) writer[n] = b;
   }
 }
 
@@ -157,6 +173,10 @@ void order_steps(SynChainPlan& p, const Graph& reach) {
     }
   }
   p.step_start[p.steps] = n;
+  for (int step = 0; step < p.steps; ++step) {
+    p.quiet[step] = true;
+    for (int m = p.step_start[step]; m < p.step_start[step + 1]; ++m) p.quiet[step] = p.quiet[step] && p.unit[p.order[m]].quiet;
+  }
 }
 
 int step_of(const SynChainPlan& p, int unit) {
@@ -228,6 +248,7 @@ SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
   Graph g;
   std::memset(&g, 0, sizeof g);
   stack_edges(g, p, access);
+  live_slots(p, access);
   store_edges(g, p, target);
   // The first envelope's stage decides whether the voice sounds in the next
   // frame, which every gated unit reads.

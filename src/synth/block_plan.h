@@ -35,6 +35,10 @@ struct SynUnitPlan {
   int loads;
   SynLoad load[SYN_MAX_LOADS];
   int draw;       // a noise oscillator: its place among the chain's draws, else -1
+  // While the voice is silent it gives the same values in every frame: it
+  // keeps no state that moves (not an echo) and all it reads is quiet too.
+  bool quiet;
+  uint32_t live;  // stack slots it writes that a unit which is not quiet reads (bit n: nth from the bottom)
 };
 
 struct SynChainPlan {
@@ -45,6 +49,7 @@ struct SynChainPlan {
   int order[SYN_UNITS_PER_CHAIN];               // units in the order the steps run them
   int step_start[SYN_UNITS_PER_CHAIN + 1];      // step n: order[step_start[n]] onwards
   int lead;                                     // the step holding unit 0 of an instrument, or -1
+  bool quiet[SYN_UNITS_PER_CHAIN];              // every unit of step n is quiet
   int rows;
   int row_unit[SYN_MAX_ROWS], row_word[SYN_MAX_ROWS];  // the word each row stands for
   int draws;                                    // noise oscillators in the chain

@@ -172,6 +172,28 @@ void run_step(const SynBlockRun& r, int step, int from, int to) {
   for (int s = from; s < to; ++s) group_frame(g, s);
 }
 
+// A quiet step in silent frames from to to - 1: the first one runs, the
+// others take what it left: its stores, its quads, and those of its stack
+// values that a unit which is not quiet reads (quiet ones read only the
+// first frame's).
+void run_quiet_step(const SynBlockRun& r, int step, int from, int to) {
+  const SynChainPlan& p = *r.plan;
+  run_step(r, step, from, from + 1);
+  SynBlockRows& rows = *r.rows;
+  for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    for (int s = from + 1; s < to; ++s)
+      for (uint32_t m = u.live; m != 0; m &= m - 1) {
+        int slot = __builtin_ctz(m);
+        rows.stack[s][slot] = rows.stack[from][slot];
+      }
+    if (u.row >= 0)
+      for (int s = from + 1; s < to; ++s) rows.store[u.row][s + 1] = rows.store[u.row][from + 1];
+    if (u.op == SYN_OUT)
+      for (int s = from + 1; s < to; ++s) std::memcpy(r.quads[s], r.quads[from], sizeof r.quads[s]);
+  }
+}
+
 }  // namespace
 
 void syn_block_begin(SynBlockRun& r) {
@@ -181,25 +203,53 @@ void syn_block_begin(SynBlockRun& r) {
     if (p.unit[k].op == SYN_DLL) syn_delay_note_used(r.record + p.unit[k].record + syn_values[p.unit[k].value + 7] + 1);
 }
 
+namespace {
+
+// The lead step frame by frame: after each frame the first envelope may have
+// silenced the voice, and the envelope table may take a row.
+template <typename Frame>
+void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
+  for (int s = 0; s < r.frames; ++s) {
+    frame(s);
+    if (r.voice->note != 0) {
+      syn_check_finished(r.voice);
+      if (r.voice->note == 0) r.sounding = s + 1;
+    }
+    int f = first_frame + s;
+    if (instrument >= 0 && ((f & 255) == 255 || f == SYNTH_SONG_FRAMES - 1))
+      syn_record_envelope(f, instrument, r.voice);
+  }
+}
+
+void run_lead(SynBlockRun& r, int first_frame, int instrument) {
+  const SynChainPlan& p = *r.plan;
+  int first = p.step_start[p.lead], count = p.step_start[p.lead + 1] - first;
+  // The lead is an envelope (unit 0), often with the store that feeds its
+  // level back into its gain: those two get loops of their own.
+  if (count == 1) {
+    UnitFrames env = unit_frames_of(r, p.order[first]);
+    lead_frames(r, first_frame, instrument, [&env](int s) { unit_frame<SYN_ENV>(env, s); });
+  } else if (count == 2 && p.unit[p.order[first + 1]].op == SYN_FST) {
+    UnitFrames env = unit_frames_of(r, p.order[first]), store = unit_frames_of(r, p.order[first + 1]);
+    lead_frames(r, first_frame, instrument, [&env, &store](int s) {
+      unit_frame<SYN_ENV>(env, s);
+      unit_frame<SYN_FST>(store, s);
+    });
+  } else {
+    Group g;
+    group_of(r, p.lead, g);
+    lead_frames(r, first_frame, instrument, [&g](int s) { group_frame(g, s); });
+  }
+}
+
+}  // namespace
+
 void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   const SynChainPlan& p = *r.plan;
   r.note = r.voice->note;
   r.sounding = r.note == 0 ? 0 : r.frames;
   for (int step = 0; step < p.lead; ++step) run_step(r, step, 0, r.frames);
-  if (p.lead >= 0) {
-    Group g;
-    group_of(r, p.lead, g);
-    for (int s = 0; s < r.frames; ++s) {
-      group_frame(g, s);
-      if (r.voice->note != 0) {
-        syn_check_finished(r.voice);
-        if (r.voice->note == 0) r.sounding = s + 1;
-      }
-      int f = first_frame + s;
-      if (instrument >= 0 && ((f & 255) == 255 || f == SYNTH_SONG_FRAMES - 1))
-        syn_record_envelope(f, instrument, r.voice);
-    }
-  }
+  if (p.lead >= 0) run_lead(r, first_frame, instrument);
   r.note_after = r.voice->note;
 }
 
@@ -212,7 +262,8 @@ void syn_block_rest(SynBlockRun& r) {
     }
     if (r.sounding < r.frames) {
       r.voice->note = 0;
-      run_step(r, step, r.sounding, r.frames);
+      if (p.quiet[step]) run_quiet_step(r, step, r.sounding, r.frames);
+      else run_step(r, step, r.sounding, r.frames);
     }
   }
   r.voice->note = r.note_after;

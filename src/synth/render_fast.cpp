@@ -104,6 +104,7 @@ struct alignas(kCacheLine) Lane {
   // time (render_block.h); their draws take the generator from a scratch
   // seed set before each one.
   bool blocked;
+  bool draws_noise;  // a member draws, or the lane skips another's draws
   int32_t draw_seed;
   SynContext draw_context;
   SynVoice voices[SYN_INSTRUMENTS];
@@ -426,7 +427,7 @@ void run_voices_tick_blocked(Lane& lane, int l, int t) {
       syn_block_begin(run[m]);
       syn_block_lead(run[m], t * SYNTH_FRAMES_PER_TICK + first, shadow ? -1 : i);
     }
-    place_draws(lane, l, slot, first, run);
+    if (lane.draws_noise) place_draws(lane, l, slot, first, run);
     if (shadow) continue;
     for (int m = 0; m < lane.count; ++m) syn_block_rest(run[m]);
   }
@@ -580,7 +581,11 @@ void synth_render_threads(float* buffer, int threads) {
     lane.draw_context = {&lane.draw_seed, &lane.cursor, 0};
     lane.blocked = lane.hand_in < 0 && lane.hand_out < 0;
     if (lane.kind == LANE_GLOBAL) lane.blocked = lane.blocked && plans[SYN_GLOBAL_BLOCK].ok;
-    for (int m = 0; m < lane.count; ++m) lane.blocked = lane.blocked && plans[lane.members[m]].ok;
+    lane.draws_noise = lane.skip_before >= 0 || lane.skip_after >= 0;
+    for (int m = 0; m < lane.count; ++m) {
+      lane.blocked = lane.blocked && plans[lane.members[m]].ok;
+      lane.draws_noise = lane.draws_noise || plans[lane.members[m]].draws > 0;
+    }
   }
   for (int l = 0; l < schedule.lanes; ++l)
     if (lanes[l].kind == LANE_GLOBAL)
