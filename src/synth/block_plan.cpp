@@ -206,6 +206,21 @@ bool assign_rows(SynChainPlan& p, const uint8_t* target) {
   return true;
 }
 
+// Neighbouring single units that keep state from frame to frame are run
+// together, frame by frame, so that their work overlaps.
+void pair_steps(SynChainPlan& p) {
+  auto single_stateful = [&p](int step) {
+    if (step == p.lead || p.step_start[step + 1] - p.step_start[step] != 1) return false;
+    uint8_t op = p.unit[p.order[p.step_start[step]]].op;
+    return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST || op == SYN_DLL;
+  };
+  for (int step = 0; step + 1 < p.steps; ++step)
+    if (single_stateful(step) && single_stateful(step + 1)) {
+      p.paired[step] = true;
+      ++step;
+    }
+}
+
 }  // namespace
 
 SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
@@ -271,6 +286,7 @@ SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
       if (p.unit[p.order[n]].draw >= 0) return p;
   }
   if (!assign_rows(p, target)) return p;
+  pair_steps(p);
   p.ok = true;
   return p;
 }

@@ -50,6 +50,7 @@ struct SynChainPlan {
   int step_start[SYN_UNITS_PER_CHAIN + 1];      // step n: order[step_start[n]] onwards
   int lead;                                     // the step holding unit 0 of an instrument, or -1
   bool quiet[SYN_UNITS_PER_CHAIN];              // every unit of step n is quiet
+  bool paired[SYN_UNITS_PER_CHAIN];             // steps n and n + 1 run together
   int rows;
   int row_unit[SYN_MAX_ROWS], row_word[SYN_MAX_ROWS];  // the word each row stands for
   int draws;                                    // noise oscillators in the chain

@@ -40,8 +40,9 @@ UnitFrames unit_frames_of(const SynBlockRun& r, int k) {
   x.acc = r.acc;
   x.acc_stride = r.acc_stride;
   x.record = x.p.op == SYN_DLL ? &syn_delay_buffer[r.record + x.p.record] : nullptr;
-  x.fixed = false;
-  x.m = 0;
+  // An echo whose phase stands still reads at one offset all block long.
+  x.fixed = x.record != nullptr && syn_delay_phase_fixed(x.record, u.value[4]);
+  x.m = x.fixed ? syn_delay_modulation(x.record, u.value[4], u.value[5]) : 0;
   return x;
 }
 
@@ -89,14 +90,44 @@ inline void unit_frame(UnitFrames& x, int s) {
 template <int Op, int Code = 0>
 void unit_frames(const SynBlockRun& r, int k, int from, int to) {
   UnitFrames x = unit_frames_of(r, k);
-  if constexpr (Op == SYN_DLL) {
-    // A unit whose phase stands still reads at one offset all block long.
-    if (syn_delay_phase_fixed(x.record, x.u.value[4])) {
-      x.m = syn_delay_modulation(x.record, x.u.value[4], x.u.value[5]);
-      x.fixed = true;
-    }
-  }
   for (int s = from; s < to; ++s) unit_frame<Op, Code>(x, s);
+}
+
+// Two neighbouring steps taken together frame by frame (the chain's own
+// order for those two), so that the two units' work from frame to frame
+// overlaps instead of each waiting on its own previous frame.
+template <int A, int B>
+void pair_frames(const SynBlockRun& r, int a, int b, int from, int to) {
+  UnitFrames x = unit_frames_of(r, a), y = unit_frames_of(r, b);
+  for (int s = from; s < to; ++s) {
+    unit_frame<A>(x, s);
+    unit_frame<B>(y, s);
+  }
+}
+
+template <int A>
+void pair_with(const SynBlockRun& r, int a, int b, int from, int to) {
+  switch (r.plan->unit[b].op) {
+    case SYN_ENV: pair_frames<A, SYN_ENV>(r, a, b, from, to); break;
+    case SYN_VCO: pair_frames<A, SYN_VCO>(r, a, b, from, to); break;
+    case SYN_VCF: pair_frames<A, SYN_VCF>(r, a, b, from, to); break;
+    case SYN_DST: pair_frames<A, SYN_DST>(r, a, b, from, to); break;
+    case SYN_DLL: pair_frames<A, SYN_DLL>(r, a, b, from, to); break;
+    default: break;  // the plan pairs only these
+  }
+}
+
+void run_pair(const SynBlockRun& r, int step, int from, int to) {
+  const SynChainPlan& p = *r.plan;
+  int a = p.order[p.step_start[step]], b = p.order[p.step_start[step + 1]];
+  switch (p.unit[a].op) {
+    case SYN_ENV: pair_with<SYN_ENV>(r, a, b, from, to); break;
+    case SYN_VCO: pair_with<SYN_VCO>(r, a, b, from, to); break;
+    case SYN_VCF: pair_with<SYN_VCF>(r, a, b, from, to); break;
+    case SYN_DST: pair_with<SYN_DST>(r, a, b, from, to); break;
+    case SYN_DLL: pair_with<SYN_DLL>(r, a, b, from, to); break;
+    default: break;
+  }
 }
 
 void run_fop_frames(const SynBlockRun& r, int k, int from, int to) {
@@ -256,15 +287,26 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
 void syn_block_rest(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
   for (int step = p.lead + 1; step < p.steps; ++step) {
+    bool pair = p.paired[step];
     if (r.sounding > 0) {
       r.voice->note = r.note;
-      run_step(r, step, 0, r.sounding);
+      if (pair) run_pair(r, step, 0, r.sounding);
+      else run_step(r, step, 0, r.sounding);
     }
     if (r.sounding < r.frames) {
       r.voice->note = 0;
-      if (p.quiet[step]) run_quiet_step(r, step, r.sounding, r.frames);
-      else run_step(r, step, r.sounding, r.frames);
+      // Silent, a quiet step repeats its first frame; a pair holds no
+      // quiet step's values only when both are not quiet.
+      if (pair && !p.quiet[step] && !p.quiet[step + 1]) {
+        run_pair(r, step, r.sounding, r.frames);
+      } else {
+        for (int n = step; n <= step + (pair ? 1 : 0); ++n) {
+          if (p.quiet[n]) run_quiet_step(r, n, r.sounding, r.frames);
+          else run_step(r, n, r.sounding, r.frames);
+        }
+      }
     }
+    if (pair) ++step;
   }
   r.voice->note = r.note_after;
   std::memcpy(r.voice->out, r.quads[r.frames - 1], sizeof r.voice->out);
