@@ -36,9 +36,7 @@
 #include <chrono>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -88,7 +86,6 @@ struct alignas(kCacheLine) Lane {
   int reader_count;
   int skip_before;  // lane whose draws of a frame come before this one's, or -1
   int skip_after;   // lane whose draws of a frame come after this one's, or -1
-  bool busy;  // taken by a shared worker
   // The piece of the chain this lane runs (a lane with a cut chain has one
   // member): units first to first + units - 1; a tail's and the global
   // lanes' stream positions.
@@ -139,8 +136,6 @@ constexpr int kShadowRows = SYN_INSTRUMENTS, kGlobalRows = SYN_INSTRUMENTS + 1;
 SynBlockRows block_rows[SYN_INSTRUMENTS + 2];
 
 struct Schedule {
-  std::mutex lock;
-  std::condition_variable changed;
   int lanes;
   float* buffer;
   ChainStart start[SYN_BLOCKS];
@@ -514,45 +509,61 @@ void run_tick(int l) {
   done[l].store(t + 1, std::memory_order_release);
 }
 
+// A worker with nothing to do yields for a while, then naps, so that on a
+// machine with fewer free cores than threads the waiting never starves the
+// lanes it waits for.
+void wait_a_little(int& idle) {
+  if (++idle < 256) std::this_thread::yield();
+  else std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
 // With a thread for every lane, each keeps to its own (its state stays in
-// that core's caches) and waits for its inputs by polling. A lane that has
-// waited a while naps instead, so that on a machine with fewer free cores
-// than lanes the polling never starves the lanes it waits for.
+// that core's caches) and waits for its inputs by polling.
 void own_lane_worker(int l) {
   int idle = 0;
   while (done[l].load(std::memory_order_relaxed) < SYNTH_TICKS) {
     if (ready(l)) {
       run_tick(l);
       idle = 0;
-    } else if (++idle < 256) {
-      std::this_thread::yield();
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      wait_a_little(idle);
     }
   }
 }
 
-// With fewer threads, a worker takes the global lane whenever it can (it
-// waits for all others), else the ready lane furthest behind, until the
-// global lane has done the song.
+// With fewer threads than lanes, a worker claims a ready lane (the last
+// lane, which waits for all others, whenever it can; else the one furthest
+// behind), runs a tick of it and lets it go, until the last lane has done
+// the song. Claiming and letting go hand the lane's state from one thread
+// to the next.
+std::atomic<bool> taken[kMaxLanes];
+
+int pick_lane() {
+  const int last = schedule.lanes - 1;
+  if (!taken[last].load(std::memory_order_relaxed) && ready(last)) return last;
+  int pick = -1;
+  for (int c = 0; c < last; ++c)
+    if (!taken[c].load(std::memory_order_relaxed) && ready(c) &&
+        (pick < 0 || done[c].load(std::memory_order_relaxed) < done[pick].load(std::memory_order_relaxed)))
+      pick = c;
+  return pick;
+}
+
 void shared_worker() {
-  const int global = schedule.lanes - 1;
-  std::unique_lock<std::mutex> hold(schedule.lock);
-  for (;;) {
-    if (done[global].load() == SYNTH_TICKS) return;
-    int pick = !lanes[global].busy && ready(global) ? global : -1;
-    for (int c = 0; pick < 0 && c < global; ++c)
-      if (!lanes[c].busy && ready(c) && (pick < 0 || done[c].load() < done[pick].load())) pick = c;
-    if (pick < 0) {
-      schedule.changed.wait(hold);
+  const int last = schedule.lanes - 1;
+  int idle = 0;
+  while (done[last].load(std::memory_order_acquire) < SYNTH_TICKS) {
+    int l = pick_lane();
+    if (l >= 0 && !taken[l].exchange(true, std::memory_order_acquire)) {
+      // Another worker may have run the tick between the look and the claim.
+      if (ready(l)) {
+        run_tick(l);
+        idle = 0;
+      }
+      taken[l].store(false, std::memory_order_release);
       continue;
     }
-    lanes[pick].busy = true;
-    hold.unlock();
-    run_tick(pick);
-    hold.lock();
-    lanes[pick].busy = false;
-    schedule.changed.notify_all();
+    wait_a_little(idle);
   }
 }
 
@@ -595,6 +606,7 @@ void synth_render_threads(float* buffer, int threads) {
   schedule.buffer = buffer;
 
   for (std::atomic<int>& d : done) d.store(0);
+  for (std::atomic<bool>& t : taken) t.store(false);
 
   threads = std::min(threads, schedule.lanes);
   bool own_lanes = threads == schedule.lanes;
