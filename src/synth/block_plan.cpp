@@ -256,9 +256,10 @@ SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
   }
   if (instrument && (p.units == 0 || p.unit[0].op != SYN_ENV)) return p;
   // A block run keeps each frame's output quad where the chain's OUT puts it.
-  bool out = false;
-  for (int k = 0; k < p.units; ++k) out = out || p.unit[k].op == SYN_OUT;
-  if (!out) return p;
+  p.last_out = -1;
+  for (int k = 0; k < p.units; ++k)
+    if (p.unit[k].op == SYN_OUT) p.last_out = k;
+  if (p.last_out < 0) return p;
 
   Graph g;
   std::memset(&g, 0, sizeof g);
@@ -289,4 +290,17 @@ SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
   pair_steps(p);
   p.ok = true;
   return p;
+}
+
+bool syn_plan_can_cut(const SynChainPlan& p, int cut) {
+  if (!p.ok || cut <= 0 || cut >= p.units) return false;
+  for (int step = 0; step < p.steps; ++step) {
+    bool head = p.order[p.step_start[step]] < cut;
+    for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n)
+      if ((p.order[n] < cut) != head) return false;
+  }
+  const uint8_t* val = syn_values.data();
+  for (int k = 0; k < p.units; ++k)
+    if (p.unit[k].op == SYN_FST && (k < cut) != (val[p.unit[k].value + 1] / SYN_WORDS_PER_UNIT < cut)) return false;
+  return true;
 }

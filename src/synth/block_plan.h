@@ -54,9 +54,15 @@ struct SynChainPlan {
   int rows;
   int row_unit[SYN_MAX_ROWS], row_word[SYN_MAX_ROWS];  // the word each row stands for
   int draws;                                    // noise oscillators in the chain
+  int last_out;                                 // the OUT unit that leaves the quad
 };
 
 // Plans the chain whose units start at these stream offsets. An instrument
 // chain must begin with its first envelope, whose stage silences the voice;
 // the global chain's note never changes.
 SynChainPlan syn_plan_chain(int command, int value, bool instrument);
+
+// Whether the chain may be cut before unit `cut` into a head and a tail that
+// run one after the other: no step holds units on both sides, and no
+// modulation store reaches across.
+bool syn_plan_can_cut(const SynChainPlan& p, int cut);

@@ -192,6 +192,11 @@ void group_frame(Group& g, int s) {
   for (int n = 0; n < g.count; ++n) run_one_frame(g.unit[n], s);
 }
 
+bool in_range(const SynBlockRun& r, int step) {
+  int unit = r.plan->order[r.plan->step_start[step]];
+  return unit >= r.unit_from && unit < r.unit_to;
+}
+
 void run_step(const SynBlockRun& r, int step, int from, int to) {
   const SynChainPlan& p = *r.plan;
   if (p.step_start[step + 1] - p.step_start[step] == 1) {
@@ -256,7 +261,7 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   const SynChainPlan& p = *r.plan;
   int first = p.step_start[p.lead], count = p.step_start[p.lead + 1] - first;
   // The lead is an envelope (unit 0), often with the store that feeds its
-  // level back into its gain: those two get loops of their own.
+  // level back into its gain: those get loops of their own.
   if (count == 1) {
     UnitFrames env = unit_frames_of(r, p.order[first]);
     lead_frames(r, first_frame, instrument, [&env](int s) { unit_frame<SYN_ENV>(env, s); });
@@ -264,6 +269,15 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
     UnitFrames env = unit_frames_of(r, p.order[first]), store = unit_frames_of(r, p.order[first + 1]);
     lead_frames(r, first_frame, instrument, [&env, &store](int s) {
       unit_frame<SYN_ENV>(env, s);
+      unit_frame<SYN_FST>(store, s);
+    });
+  } else if (count == 3 && p.unit[p.order[first + 1]].op == SYN_VCO && p.unit[p.order[first + 2]].op == SYN_FST) {
+    // An oscillator whose store moves the envelope's rates.
+    UnitFrames env = unit_frames_of(r, p.order[first]), osc = unit_frames_of(r, p.order[first + 1]),
+               store = unit_frames_of(r, p.order[first + 2]);
+    lead_frames(r, first_frame, instrument, [&env, &osc, &store](int s) {
+      unit_frame<SYN_ENV>(env, s);
+      unit_frame<SYN_VCO>(osc, s);
       unit_frame<SYN_FST>(store, s);
     });
   } else {
@@ -279,15 +293,18 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   const SynChainPlan& p = *r.plan;
   r.note = r.voice->note;
   r.sounding = r.note == 0 ? 0 : r.frames;
-  for (int step = 0; step < p.lead; ++step) run_step(r, step, 0, r.frames);
-  if (p.lead >= 0) run_lead(r, first_frame, instrument);
+  for (int step = 0; step < p.lead; ++step)
+    if (in_range(r, step)) run_step(r, step, 0, r.frames);
+  r.led = p.lead >= 0 && in_range(r, p.lead);
+  if (r.led) run_lead(r, first_frame, instrument);
   r.note_after = r.voice->note;
 }
 
 void syn_block_rest(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
-  for (int step = p.lead + 1; step < p.steps; ++step) {
-    bool pair = p.paired[step];
+  for (int step = r.led ? p.lead + 1 : 0; step < p.steps; ++step) {
+    if (!in_range(r, step) || (r.led && step <= p.lead)) continue;
+    bool pair = p.paired[step] && in_range(r, step + 1);
     if (r.sounding > 0) {
       r.voice->note = r.note;
       if (pair) run_pair(r, step, 0, r.sounding);
@@ -309,7 +326,8 @@ void syn_block_rest(SynBlockRun& r) {
     if (pair) ++step;
   }
   r.voice->note = r.note_after;
-  std::memcpy(r.voice->out, r.quads[r.frames - 1], sizeof r.voice->out);
+  if (p.last_out >= r.unit_from && p.last_out < r.unit_to)
+    std::memcpy(r.voice->out, r.quads[r.frames - 1], sizeof r.voice->out);
   for (int row = 0; row < p.rows; ++row)
     r.voice->work[p.row_unit[row]][p.row_word[row]].f = r.rows->store[row][r.frames];
 }

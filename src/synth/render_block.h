@@ -27,6 +27,9 @@ struct SynBlockRun {
   int record;            // the chain's first delay record
   SynBlockRows* rows;
   int frames;            // in this block
+  // The units this run takes, unit_from to unit_to - 1: a chain cut in two
+  // runs as a head and a tail (no step spans the cut).
+  int unit_from, unit_to;
   float (*quads)[4];     // where OUT leaves each frame's output quad
   // ACC (global chain): instrument b's quad of frame s at
   // acc[b * acc_stride + 4 * s].
@@ -37,6 +40,7 @@ struct SynBlockRun {
   int32_t note;
   int sounding;
   int32_t note_after;
+  bool led;  // the lead step ran
 };
 
 // The rows' words as the block starts (after any note event).
@@ -46,5 +50,6 @@ void syn_block_begin(SynBlockRun& r);
 // frame `first_frame` is the block's first; instrument -1 records nothing).
 void syn_block_lead(SynBlockRun& r, int first_frame, int instrument);
 // The remaining steps, sounding frames with the block's note and the rest
-// silent; the voice ends with its note and words as frame by frame.
+// silent; the voice ends with its note and words as frame by frame. A tail,
+// which has no lead, sets note, sounding and note_after itself.
 void syn_block_rest(SynBlockRun& r);
