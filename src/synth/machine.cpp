@@ -11,7 +11,7 @@
 
 SynVoice syn_voices[SYN_BLOCKS];
 int32_t RandSeed = 1;
-SynContext syn_globals = {&RandSeed, &syn_delay_buffer_ofs, 0};
+SynContext syn_globals = {&RandSeed, &syn_delay_buffer_ofs};
 
 const SynUnitFunc syn_unit_table[SYN_OPCODES] = {
     nullptr,     synENV_func, synVCO_func, synVCF_func, synDST_func, synDLL_func,
@@ -42,7 +42,6 @@ int32_t next_seed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32
 
 double syn_random(SynContext* c) {
   *c->seed = next_seed(*c->seed);
-  ++c->draws;
   return *c->seed / -2147483648.0;
 }
 
@@ -96,64 +95,6 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
   }
   cmd = c + 1;
   val = v;
-}
-
-double* syn_run_units(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val, int first,
-                      int count, double* sp, const float* values, const SynVoice* blocks,
-                      SynPowerCache* cache, SynContext* context) {
-  SynUnitCall u;
-  u.voice = voice;
-  u.blocks = blocks;
-  u.context = context;
-  const bool silent = voice->note == 0;  // no unit changes the note
-  const uint8_t* c = cmd;
-  const uint8_t* v = val;
-  const float* converted = values + (v - syn_values.data());
-  for (int k = first; k < first + count && *c != SYN_END; ++k) {
-    uint8_t op = *c++;
-    u.value = converted;
-    u.byte = v;
-    u.work = voice->work[k];
-    u.cache = cache + k;
-    // The small units run in place, and so do the gated ones of a silent
-    // voice (they only keep their stack effect); the rest through the table.
-    switch (op) {
-      case SYN_FOP: sp = synFOP_func(u, sp); break;
-      case SYN_FST: sp = synFST_func(u, sp); break;
-      case SYN_PAN: sp = synPAN_func(u, sp); break;
-      case SYN_OUT: sp = synOUT_func(u, sp); break;
-      case SYN_ENV:
-        if (silent) *sp++ = 0.0;
-        else sp = synENV_func(u, sp);
-        break;
-      case SYN_VCO:
-        if (silent) *sp++ = 0.0;
-        else sp = synVCO_func(u, sp);
-        break;
-      case SYN_VCF:
-        if (!silent) sp = synVCF_func(u, sp);
-        break;
-      case SYN_DST:
-        if (!silent) sp = synDST_func(u, sp);
-        break;
-      case SYN_DLL: sp = synDLL_func(u, sp); break;
-      case SYN_ACC: sp = synACC_func(u, sp); break;
-      default: break;
-    }
-    v += syn_param_count[op];
-    converted += syn_param_count[op];
-  }
-  cmd = c;
-  val = v;
-  return sp;
-}
-
-void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
-                          const float* values, const SynVoice* blocks, SynPowerCache* cache,
-                          SynContext* context) {
-  double stack[SYN_STACK_SIZE];
-  syn_run_units(voice, cmd, val, 0, SYN_UNITS_PER_CHAIN, stack, values, blocks, cache, context);
-  ++cmd;  // past the chain's end
 }
 
 void syn_note_on(SynVoice* voice, int note) {

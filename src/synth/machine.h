@@ -58,7 +58,6 @@ extern int32_t RandSeed;
 struct SynContext {
   int32_t* seed;
   int* cursor;
-  int draws;  // values drawn through this context so far
 };
 extern SynContext syn_globals;
 
@@ -66,6 +65,7 @@ extern SynContext syn_globals;
 // SYN_STACK_SIZE. Units take and return the stack pointer, which points one
 // past the top (sp[-1] is the top), so it stays in a register from unit to
 // unit.
+
 // The last argument and result of Power for one unit of one block; lets a
 // renderer skip the call when the argument has not changed. Exact: the same
 // argument always gives the same result.
@@ -111,7 +111,7 @@ inline double syn_power(SynUnitCall& u, double x) {
 }
 // The next value of the shared noise sequence (the global seed).
 double FloatRandomNumber();
-// The same through a context: its seed advances and its draws count up.
+// The same through a context: its seed advances.
 double syn_random(SynContext* c);
 // Moves a seed past values that another instrument draws.
 void syn_random_skip(int32_t* seed, int draws);
@@ -121,20 +121,6 @@ void syn_random_skip(int32_t* seed, int draws);
 // converted into a scratch array before the call.
 void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
                    const SynVoice* blocks);
-
-// The same, with the parameter values taken already converted from values
-// (parallel to the value stream) and Power results cached per unit.
-void syn_run_chain_cached(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
-                          const float* values, const SynVoice* blocks, SynPowerCache* cache,
-                          SynContext* context);
-
-// Runs count units of a chain (fewer if it ends first) from unit `first`,
-// where cmd and val stand, on the stack at sp; returns the new stack
-// pointer and leaves cmd and val at the next unit. Lets a renderer cut a
-// chain into pieces that run one after the other on different threads.
-double* syn_run_units(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val, int first,
-                      int count, double* sp, const float* values, const SynVoice* blocks,
-                      SynPowerCache* cache, SynContext* context);
 
 // Note-on: release count, note and every workspace word cleared, the output
 // quad kept, then the note stored.

@@ -467,7 +467,7 @@ void synth_render_threads(float* buffer, int threads) {
   for (int l = 0; l < schedule.lanes; ++l) {
     Lane& lane = lanes[l];
     lane.seed = seed;
-    lane.context = {&lane.draw_seed, &lane.cursor, 0};
+    lane.context = {&lane.draw_seed, &lane.cursor};
     lane.draws_noise = lane.skip_before >= 0 || lane.skip_after >= 0;
     for (int m = 0; m < lane.count; ++m) lane.draws_noise = lane.draws_noise || plans[lane.members[m]].draws > 0;
   }
