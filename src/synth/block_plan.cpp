@@ -223,21 +223,22 @@ void pair_steps(SynChainPlan& p) {
 
 }  // namespace
 
-SynChainPlan syn_plan_chain(int command, int value, bool instrument) {
+SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument) {
   SynChainPlan p;
   std::memset(&p, 0, sizeof p);
   p.lead = -1;
   StackAccess access[SYN_UNITS_PER_CHAIN];
   uint8_t target[SYN_UNITS_PER_CHAIN] = {};
-  const uint8_t* cmd = syn_commands.data() + command;
-  const uint8_t* val = syn_values.data() + value;
+  p.bytes = bytes;
+  const uint8_t* cmd = commands;
+  const uint8_t* val = bytes + value;
   int depth = 0, record = 0;
   for (; *cmd != SYN_END; ++cmd) {
     if (p.units == SYN_UNITS_PER_CHAIN) return p;
     SynUnitPlan& u = p.unit[p.units];
     u.op = *cmd;
     u.depth = static_cast<uint8_t>(depth);
-    u.value = static_cast<int>(val - syn_values.data());
+    u.value = static_cast<int>(val - bytes);
     u.row = u.draw = -1;
     access[p.units] = stack_access(u.op, val[0], depth);
     const StackAccess& a = access[p.units];
@@ -299,7 +300,7 @@ bool syn_plan_can_cut(const SynChainPlan& p, int cut) {
     for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n)
       if ((p.order[n] < cut) != head) return false;
   }
-  const uint8_t* val = syn_values.data();
+  const uint8_t* val = p.bytes;
   for (int k = 0; k < p.units; ++k)
     if (p.unit[k].op == SYN_FST && (k < cut) != (val[p.unit[k].value + 1] / SYN_WORDS_PER_UNIT < cut)) return false;
   return true;

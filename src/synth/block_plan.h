@@ -43,6 +43,7 @@ struct SynUnitPlan {
 
 struct SynChainPlan {
   bool ok;  // false: the chain has to run frame by frame
+  const uint8_t* bytes;  // the value stream the units' offsets count in
   int units;
   SynUnitPlan unit[SYN_UNITS_PER_CHAIN];
   int steps;
@@ -57,10 +58,11 @@ struct SynChainPlan {
   int last_out;                                 // the OUT unit that leaves the quad
 };
 
-// Plans the chain whose units start at these stream offsets. An instrument
-// chain must begin with its first envelope, whose stage silences the voice;
-// the global chain's note never changes.
-SynChainPlan syn_plan_chain(int command, int value, bool instrument);
+// Plans the chain whose commands start at `commands` and whose values start
+// at offset `value` of the value stream `bytes` (padded as the song's is).
+// An instrument chain must begin with its first envelope, whose stage
+// silences the voice; the global chain's note never changes.
+SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument);
 
 // Whether the chain may be cut before unit `cut` into a head and a tail that
 // run one after the other: no step holds units on both sides, and no

@@ -28,7 +28,7 @@ UnitFrames unit_frames_of(const SynBlockRun& r, int k) {
   x.p = r.plan->unit[k];
   SynUnitCall& u = x.u;
   u.value = r.values + x.p.value;
-  u.byte = syn_values.data() + x.p.value;
+  u.byte = r.plan->bytes + x.p.value;
   u.work = r.voice->work[k];
   u.voice = r.voice;
   u.blocks = nullptr;  // ACC reads the quads through the run
@@ -131,7 +131,7 @@ void run_pair(const SynBlockRun& r, int step, int from, int to) {
 }
 
 void run_fop_frames(const SynBlockRun& r, int k, int from, int to) {
-  switch (syn_values[r.plan->unit[k].value]) {
+  switch (r.plan->bytes[r.plan->unit[k].value]) {
     case 1: unit_frames<SYN_FOP, 1>(r, k, from, to); break;
     case 2: unit_frames<SYN_FOP, 2>(r, k, from, to); break;
     case 3: unit_frames<SYN_FOP, 3>(r, k, from, to); break;
@@ -236,7 +236,7 @@ void syn_block_begin(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
   for (int row = 0; row < p.rows; ++row) r.rows->store[row][0] = r.voice->work[p.row_unit[row]][p.row_word[row]].f;
   for (int k = 0; k < p.units; ++k)
-    if (p.unit[k].op == SYN_DLL) syn_delay_note_used(r.record + p.unit[k].record + syn_values[p.unit[k].value + 7] + 1);
+    if (p.unit[k].op == SYN_DLL) syn_delay_note_used(r.record + p.unit[k].record + p.bytes[p.unit[k].value + 7] + 1);
 }
 
 namespace {

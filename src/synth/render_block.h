@@ -23,7 +23,7 @@ struct SynBlockRun {
   SynVoice* voice;
   SynPowerCache* cache;  // one per unit
   SynContext* context;   // its seed is set before every draw
-  const float* values;   // the value stream's bytes / 128
+  const float* values;   // the plan's value stream, bytes / 128
   int record;            // the chain's first delay record
   SynBlockRows* rows;
   int frames;            // in this block

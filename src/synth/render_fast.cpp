@@ -451,7 +451,8 @@ void synth_render_threads(float* buffer, int threads) {
   int noisy[SYN_INSTRUMENTS];
   find_chains(noisy);
   for (int chain = 0; chain < SYN_BLOCKS; ++chain)
-    plans[chain] = syn_plan_chain(schedule.start[chain].command, schedule.start[chain].value, chain < SYN_INSTRUMENTS);
+    plans[chain] = syn_plan_chain(syn_commands.data() + schedule.start[chain].command, syn_values.data(),
+                                  schedule.start[chain].value, chain < SYN_INSTRUMENTS);
   // A chain that cannot run a block at a time (the song has none) leaves
   // the whole song to the plain renderer.
   for (const SynChainPlan& p : plans)

@@ -1,0 +1,197 @@
+// Hand-made chains run a block of frames at a time against the same chains
+// run frame by frame: every frame's output quad and the voice's words alike,
+// bit for bit. The chains reach what the song's own never do (stores into a
+// filter's state, two stores into one word), beside the feedback shapes the
+// song has; the voice sounds, is released, falls silent mid-block while its
+// echo rings on, and is struck and released again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "block_plan.h"
+#include "render_block.h"
+#include "units.h"
+
+namespace {
+
+using Unit = std::pair<uint8_t, std::vector<int>>;
+
+struct Streams {
+  std::vector<uint8_t> commands, values;
+  std::vector<float> converted;
+  explicit Streams(const std::vector<Unit>& units) {
+    for (const Unit& u : units) {
+      commands.push_back(u.first);
+      for (int b : u.second) values.push_back(static_cast<uint8_t>(b));
+    }
+    commands.push_back(SYN_END);
+    values.resize(values.size() + SYN_VALUE_PADDING, 0);
+    for (uint8_t b : values) converted.push_back(b * 0.0078125f);
+  }
+};
+
+constexpr int kBlocks = 6;
+constexpr int kFrames = kBlocks * SYN_BLOCK_FRAMES;
+
+// Note events at block starts: struck, released, silent, struck again and
+// released again, so that the run ends silent with the voice's words as the
+// silent frames left them.
+void note_event(SynVoice* voice, int block) {
+  if (block == 0 || block == 3) {
+    syn_release(voice);
+    syn_note_on(voice, block == 0 ? 60 : 67);
+  } else if (block == 1 || block == 4) {
+    syn_release(voice);
+  }
+}
+
+struct Result {
+  std::vector<float> quads;
+  SynVoice voice;
+  int first_silent = -1;  // frame by frame: the first frame after the voice finished
+};
+
+Result frame_by_frame(const Streams& st) {
+  syn_delay_clear();
+  Result r;
+  r.voice = SynVoice{};
+  for (int f = 0; f < kFrames; ++f) {
+    if (f % SYN_BLOCK_FRAMES == 0) note_event(&r.voice, f / SYN_BLOCK_FRAMES);
+    const uint8_t* c = st.commands.data();
+    const uint8_t* v = st.values.data();
+    syn_delay_buffer_ofs = 0;
+    syn_run_chain(&r.voice, c, v, syn_voices);
+    syn_check_finished(&r.voice);
+    if (r.voice.note == 0 && r.first_silent < 0) r.first_silent = f + 1;
+    r.quads.insert(r.quads.end(), r.voice.out, r.voice.out + 4);
+  }
+  return r;
+}
+
+Result block_by_block(const Streams& st, const SynChainPlan& plan) {
+  syn_delay_clear();
+  Result r;
+  r.voice = SynVoice{};
+  r.quads.assign(kFrames * 4, 0.0f);
+  static SynBlockRows rows;
+  SynPowerCache cache[SYN_UNITS_PER_CHAIN];
+  for (SynPowerCache& c : cache) c = {std::nan(""), 0.0};
+  int32_t seed = 1;
+  int cursor = 0;
+  SynContext context = {&seed, &cursor};
+  for (int b = 0; b < kBlocks; ++b) {
+    note_event(&r.voice, b);
+    SynBlockRun run{};
+    run.plan = &plan;
+    run.voice = &r.voice;
+    run.cache = cache;
+    run.context = &context;
+    run.values = st.converted.data();
+    run.rows = &rows;
+    run.frames = SYN_BLOCK_FRAMES;
+    run.unit_from = 0;
+    run.unit_to = SYN_UNITS_PER_CHAIN;
+    run.quads = reinterpret_cast<float(*)[4]>(r.quads.data()) + b * SYN_BLOCK_FRAMES;
+    syn_block_begin(run);
+    syn_block_lead(run, b * SYN_BLOCK_FRAMES, -1);
+    syn_block_rest(run);
+  }
+  return r;
+}
+
+struct Case {
+  const char* name;
+  std::vector<Unit> units;
+};
+
+const Case kCases[] = {
+    {"an LFO later in the chain bends an earlier oscillator's pitch",
+     {{SYN_ENV, {0, 64, 100, 20, 128}},
+      {SYN_VCO, {64, 64, 0, 64, 64, 128, 2}},
+      {SYN_VCO, {40, 64, 0, 64, 64, 128, 17}},
+      {SYN_FST, {90, 1 * 8 + 2}},
+      {SYN_FOP, {1}},
+      {SYN_PAN, {64}},
+      {SYN_OUT, {64, 32}}}},
+    {"an LFO stores into a later filter's state word",
+     {{SYN_ENV, {0, 64, 100, 20, 128}},
+      {SYN_VCO, {40, 64, 0, 64, 64, 128, 17}},
+      {SYN_FST, {70, 5 * 8 + 0}},
+      {SYN_FOP, {1}},
+      {SYN_VCO, {64, 64, 0, 64, 64, 128, 2}},
+      {SYN_VCF, {40, 60, 1}},
+      {SYN_FOP, {3}},
+      {SYN_PAN, {64}},
+      {SYN_OUT, {64, 32}}}},
+    {"two LFOs store into one word of a later oscillator",
+     {{SYN_ENV, {0, 64, 100, 20, 128}},
+      {SYN_VCO, {40, 64, 0, 64, 64, 128, 17}},
+      {SYN_FST, {70, 7 * 8 + 2}},
+      {SYN_FOP, {1}},
+      {SYN_VCO, {20, 64, 0, 64, 64, 128, 17}},
+      {SYN_FST, {100, 7 * 8 + 2}},
+      {SYN_FOP, {1}},
+      {SYN_VCO, {64, 64, 0, 64, 80, 128, 1}},
+      {SYN_FOP, {3}},
+      {SYN_PAN, {64}},
+      {SYN_OUT, {64, 32}}}},
+    {"an oscillator after the echo moves the envelope's release",
+     {{SYN_ENV, {0, 64, 100, 30, 128}},
+      {SYN_VCO, {64, 64, 0, 64, 64, 128, 4}},
+      {SYN_FOP, {3}},
+      {SYN_DLL, {64, 128, 80, 40, 0, 0, 0, 1}},
+      {SYN_VCO, {20, 64, 0, 64, 64, 128, 17}},
+      {SYN_FST, {90, 0 * 8 + 6}},
+      {SYN_FOP, {1}},
+      {SYN_PAN, {64}},
+      {SYN_OUT, {64, 32}}}},
+    {"the level feeds back into its own gain before a modulated echo",
+     {{SYN_ENV, {0, 64, 100, 50, 128}},
+      {SYN_FST, {110, 0 * 8 + 2}},
+      {SYN_VCO, {64, 64, 0, 30, 64, 128, 2}},
+      {SYN_VCO, {64, 66, 0, 64, 90, 128, 1}},
+      {SYN_FOP, {2}},
+      {SYN_FOP, {3}},
+      {SYN_DST, {100, 40}},
+      {SYN_VCF, {50, 70, 8}},
+      {SYN_PAN, {64}},
+      {SYN_DLL, {80, 100, 70, 30, 60, 90, 1, 1}},
+      {SYN_FOP, {5}},
+      {SYN_DLL, {64, 128, 50, 20, 0, 0, 2, 1}},
+      {SYN_FOP, {5}},
+      {SYN_OUT, {64, 32}}}},
+};
+
+TEST(BlockRun, HandMadeChainsMatchFrameByFrame) {
+  for (const Case& c : kCases) {
+    Streams st(c.units);
+    SynChainPlan plan = syn_plan_chain(st.commands.data(), st.values.data(), 0, true);
+    ASSERT_TRUE(plan.ok) << c.name;
+    Result frame = frame_by_frame(st);
+    Result block = block_by_block(st, plan);
+    long first = -1;
+    for (size_t i = 0; i < frame.quads.size() && first < 0; ++i)
+      if (std::memcmp(&frame.quads[i], &block.quads[i], sizeof(float)) != 0) first = static_cast<long>(i);
+    EXPECT_EQ(first, -1) << c.name << ": first differing frame " << first / 4;
+    EXPECT_EQ(std::memcmp(&frame.voice, &block.voice, sizeof(SynVoice)), 0) << c.name << ": the voices end apart";
+    // The case means something only if the voice fell silent inside a block.
+    EXPECT_GT(frame.first_silent % SYN_BLOCK_FRAMES, 0) << c.name;
+  }
+}
+
+TEST(BlockRun, PlannerRefusesWhatABlockRunCannotReproduce) {
+  // Echo units with no lines would share one DC record; an instrument chain
+  // must open with the envelope that silences it.
+  const std::vector<Unit> refused[] = {
+      {{SYN_ENV, {0, 64, 100, 20, 128}}, {SYN_DLL, {64, 128, 80, 40, 0, 0, 0, 0}}, {SYN_PAN, {64}}, {SYN_OUT, {64, 0}}},
+      {{SYN_VCO, {64, 64, 0, 64, 64, 128, 1}}, {SYN_ENV, {0, 64, 100, 20, 128}}, {SYN_FOP, {3}}, {SYN_PAN, {64}}, {SYN_OUT, {64, 0}}},
+  };
+  for (const std::vector<Unit>& units : refused) {
+    Streams st(units);
+    EXPECT_FALSE(syn_plan_chain(st.commands.data(), st.values.data(), 0, true).ok);
+  }
+}
+
+}  // namespace
