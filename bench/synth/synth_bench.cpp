@@ -4,6 +4,7 @@
 // peak resident memory, and the resident memory the synthesizer's static
 // state (voice blocks, delay lines, envelope table) adds.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,9 +68,16 @@ void BM_ReferenceSong(benchmark::State& state) { render(state, reference, 1); }
 
 void BM_FastSong(benchmark::State& state) { render(state, synth_render_threads, static_cast<int>(state.range(0))); }
 
+// The cores the process may run on: what synth_render takes as its thread
+// count (run under taskset to measure a smaller machine).
+int usable_cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 void BM_DemoSong(benchmark::State& state) {
-  render(state, [](float* buffer, int) { synth_render(buffer); },
-         static_cast<int>(std::thread::hardware_concurrency()));
+  render(state, [](float* buffer, int) { synth_render(buffer); }, usable_cores());
 }
 
 BENCHMARK(BM_ReferenceSong)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
