@@ -303,7 +303,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
 void syn_block_rest(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
   for (int step = r.led ? p.lead + 1 : 0; step < p.steps; ++step) {
-    if (!in_range(r, step) || (r.led && step <= p.lead)) continue;
+    if (!in_range(r, step)) continue;
     bool pair = p.paired[step] && in_range(r, step + 1);
     if (r.sounding > 0) {
       r.voice->note = r.note;

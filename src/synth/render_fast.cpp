@@ -211,14 +211,12 @@ int cut_chain(int head, int chain, uint8_t op, int nth) {
   return t;
 }
 
-// The lanes and who waits for whom.
-void plan(bool split_noise, bool cut_long) {
+// The lanes and who waits for whom, given the noise instruments in order.
+void plan(const int* noisy, int noise_count, bool split_noise, bool cut_long) {
   std::memset(lanes, 0, sizeof lanes);
   schedule.lanes = 0;
   schedule.splits = 0;
   schedule.rows = 0;
-  int noisy[SYN_INSTRUMENTS];
-  int noise_count = find_chains(noisy);
   split_noise = split_noise && noise_count == 2;
   int lane_of[SYN_INSTRUMENTS];
   int noise_lane = -1;
@@ -449,7 +447,7 @@ void copy_tail(SynVoice* block, const SynVoice& tail, const Lane& lane) {
 void synth_render_threads(float* buffer, int threads) {
   threads = std::max(1, threads);
   int noisy[SYN_INSTRUMENTS];
-  find_chains(noisy);
+  int noise_count = find_chains(noisy);
   for (int chain = 0; chain < SYN_BLOCKS; ++chain)
     plans[chain] = syn_plan_chain(syn_commands.data() + schedule.start[chain].command, syn_values.data(),
                                   schedule.start[chain].value, chain < SYN_INSTRUMENTS);
@@ -464,7 +462,7 @@ void synth_render_threads(float* buffer, int threads) {
   for (int j = 0; j < SYN_VALUE_BYTES + SYN_VALUE_PADDING; ++j) converted[j] = syn_values[j] * 0.0078125f;
   int32_t seed = RandSeed;
   // Splitting the noise pair costs a shadow run: worth it with threads to spare.
-  plan(threads > 2, threads >= kSplitThreads);
+  plan(noisy, noise_count, threads > 2, threads >= kSplitThreads);
   for (int l = 0; l < schedule.lanes; ++l) {
     Lane& lane = lanes[l];
     lane.seed = seed;
