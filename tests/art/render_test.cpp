@@ -11,6 +11,7 @@
 #include <SDL/SDL.h>
 
 #include "art.h"
+#include "gl_feedback.h"
 #include "gl_window.h"
 
 namespace {
@@ -24,23 +25,15 @@ struct Drawn {
 // Runs draw in feedback mode and returns the polygons it produced.
 template <typename F>
 Drawn feedback(F draw) {
-  static std::vector<GLfloat> buf(1 << 20);
-  glFeedbackBuffer(static_cast<GLsizei>(buf.size()), GL_2D, buf.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const GLint n = glRenderMode(GL_RENDER);
-  EXPECT_GE(n, 0) << "feedback buffer overflow";
   Drawn d;
-  for (GLint i = 0; i < n;) {
-    const int token = static_cast<int>(buf[i++]);
-    if (token == GL_POLYGON_TOKEN) {
-      const int verts = static_cast<int>(buf[i++]);
-      d.polygons.emplace_back(buf.begin() + i, buf.begin() + i + 2 * verts);
-      i += 2 * verts;
-    } else {
-      ADD_FAILURE() << "unexpected feedback token " << token;
+  for (const FeedbackPrimitive& prim : feedback_primitives(draw)) {
+    if (prim.token != GL_POLYGON_TOKEN) {
+      ADD_FAILURE() << "unexpected feedback token " << prim.token;
       break;
     }
+    std::vector<float> xy;
+    for (const FeedbackVertex& v : prim.vertices) xy.insert(xy.end(), {v.x, v.y});
+    d.polygons.push_back(xy);
   }
   return d;
 }

@@ -18,7 +18,7 @@ namespace {
 #define REQUIRE_GL() \
   if (!frame_gl_ready()) GTEST_SKIP() << "no X display"
 
-// The content of step 9 alone, with the state the scene pass leaves for it.
+// The scene's own drawing alone, with the state the scene pass leaves for it.
 void content_state() {
   glViewport(0, 0, 512, 512);
   glMatrixMode(GL_MODELVIEW);
