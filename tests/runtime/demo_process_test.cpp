@@ -47,6 +47,22 @@ bool wait_for_size(const PrivateDisplay& display, const Process& demo, const std
   return false;
 }
 
+// Waits for the window titled title to carry a property of the given value
+// (the icon title may follow the window's mapping by a moment); returns the
+// value last seen.
+std::string wait_for_property(const PrivateDisplay& display, const Process& demo, const std::string& title,
+                              const std::string& property, const std::string& value, int timeout_ms) {
+  auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+  std::string seen;
+  while (steady_clock::now() < deadline && process_running(demo)) {
+    std::string window = wait_for_window(display, title, 200);
+    if (!window.empty()) seen = window_property(display, window, property);
+    if (seen == value) break;
+    sleep_ms(100);
+  }
+  return seen;
+}
+
 class DemoRun : public ::testing::Test {
  protected:
   PrivateDisplay display;
@@ -74,8 +90,7 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   std::string window = wait_for_title(display, demo, kWaitCaption, 30000);
   ASSERT_FALSE(window.empty()) << "no window with the start-up caption";
   EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 30000));
-  EXPECT_EQ(window_property(display, wait_for_window(display, kWaitCaption, 1000), "WM_ICON_NAME"),
-            "\"Velquanta\"");
+  EXPECT_EQ(wait_for_property(display, demo, kWaitCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
 
   // The first caption stays up through the fixed five-second wait (on a
   // loaded machine the start alone may already have used that time).
@@ -88,7 +103,7 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   window = wait_for_title(display, demo, kShowCaption, 180000);
   ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
-  EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
+  EXPECT_EQ(wait_for_property(display, demo, kShowCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
 
   // Pressing Escape does nothing; releasing it ends the show.
   xdotool(display, "mousemove --window " + window + " 100 100");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,11 @@ void draw(const Picture& p, int count) {
 bool capture(const std::string& path) {
   std::vector<unsigned char> rgb(static_cast<size_t>(SIZE) * SIZE * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  // The buffer drawn into: the back buffer, or the colour attachment where
+  // SDL draws through a framebuffer object of its own (no GL_BACK there).
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer(static_cast<GLenum>(drawn));
   glReadPixels(0, 0, SIZE, SIZE, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   if (!write_png(path, rgb)) {
     fprintf(stderr, "velquanta-artview: cannot write %s\n", path.c_str());
@@ -101,17 +106,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
+  // SDL 1.2's compatibility layer over SDL2 would scale the pictures through
+  // a framebuffer of its own, a level off the classic SDL's; unless the
+  // user asks for that, draw straight into the window.
+  setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
   // An X server that has just reset refuses connections for a moment.
   int tries = 0;
   while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 20) SDL_Delay(100);
   if (tries == 20) {
-    fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
+    fprintf(stderr, "velquanta-artview: cannot open a display for OpenGL: %s\n", SDL_GetError());
     return 1;
   }
   atexit(SDL_Quit);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (!SDL_SetVideoMode(SIZE, SIZE, 32, SDL_OPENGL)) {
-    fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
+    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
   for (const Picture& p : pictures) {
