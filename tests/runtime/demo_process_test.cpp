@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -165,6 +167,48 @@ TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
   while (start < samples && !matches_from(start)) start += buffer_samples;
   ASSERT_LT(start, samples) << "no alignment of the written audio matches the song";
   EXPECT_GE(samples - start, 2 * 44100u) << "the show played less than a second of audio";
+}
+
+// Without -w the demo takes the whole screen: on a 1024x768 display its
+// window covers it and the first scene, the grey intro picture, builds up on
+// it. The slow disk driver holds the music time, which picks the scene, in
+// the intro however long the picture takes; the frame clock, which builds
+// it, runs on.
+TEST(DemoFullScreen, CoversTheScreenWithTheIntro) {
+  PrivateDisplay display("1024x768x24");
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  Process demo = start_process({demo_binary()}, demo_env(display, "/dev/null", 400));
+  std::string window = wait_for_title(display, demo, kShowCaption, 180000);
+  ASSERT_FALSE(window.empty()) << "the show caption never came";
+  EXPECT_EQ(window_size(display, window), "1024x768");
+
+  // Wait for a tenth of the screen to be bright, then look at it.
+  const size_t pixels = 1024 * 768;
+  std::string rgb;
+  size_t bright = 0;
+  auto deadline = steady_clock::now() + seconds(120);
+  while (steady_clock::now() < deadline && process_running(demo)) {
+    rgb = screen_rgb(display);
+    bright = 0;
+    if (rgb.size() == pixels * 3)
+      for (size_t p = 0; p < pixels; ++p) bright += static_cast<uint8_t>(rgb[p * 3]) > 128;
+    if (bright > pixels / 10) break;
+    sleep_ms(500);
+  }
+  EXPECT_GT(bright, pixels / 10) << "the screen stayed dark";
+  size_t coloured = 0;
+  for (size_t p = 0; p < rgb.size() / 3; ++p) {
+    int r = static_cast<uint8_t>(rgb[p * 3]), g = static_cast<uint8_t>(rgb[p * 3 + 1]),
+        b = static_cast<uint8_t>(rgb[p * 3 + 2]);
+    coloured += std::max({r, g, b}) - std::min({r, g, b}) > 24;
+  }
+  // The intro is grey but for a few edge pixels; the next scenes are coloured all over.
+  EXPECT_LT(coloured, pixels / 100) << "a coloured screen is another scene";
+
+  kill(demo.pid, SIGTERM);
+  ProcessResult result = wait_process(demo, 10000);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
 }
 
 struct FatalCase {
