@@ -174,10 +174,21 @@ TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
 // it. The slow disk driver holds the music time, which picks the scene, in
 // the intro however long the picture takes; the frame clock, which builds
 // it, runs on.
-TEST(DemoFullScreen, CoversTheScreenWithTheIntro) {
-  PrivateDisplay display("1024x768x24");
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  Process demo = start_process({demo_binary()}, demo_env(display, "/dev/null", 400));
+class DemoFullScreen : public ::testing::Test {
+ protected:
+  PrivateDisplay display{"1024x768x24"};
+  std::string audio = temp_path("audio.raw");  // the compatibility layer's disk driver refuses /dev/null
+  Process demo;
+
+  void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
+  void TearDown() override {
+    if (demo.pid > 0) wait_process(demo, 0);
+    unlink(audio.c_str());
+  }
+};
+
+TEST_F(DemoFullScreen, CoversTheScreenWithTheIntro) {
+  demo = start_process({demo_binary()}, demo_env(display, audio, 400));
   std::string window = wait_for_title(display, demo, kShowCaption, 180000);
   ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_EQ(window_size(display, window), "1024x768");
