@@ -1,4 +1,5 @@
 // The real demo binary, started as a viewer starts it, on a display of its own.
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -78,8 +80,10 @@ class DemoRun : public ::testing::Test {
   }
 
   // Starts the windowed demo and waits for the show to begin.
-  std::string start_show() {
-    demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
+  std::string start_show(const std::vector<std::string>& more_env = {}) {
+    std::vector<std::string> env = demo_env(display, audio, 93);
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    demo = start_process({demo_binary(), "-w"}, env);
     std::string window = wait_for_title(display, demo, kShowCaption, 180000);
     EXPECT_FALSE(window.empty()) << "the show caption never came";
     return window;
@@ -127,6 +131,27 @@ TEST_F(DemoRun, QuitEventEndsWithStatus0) {
   ProcessResult result = wait_process(demo, 10000);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
+}
+
+// Mesa names every GL error on standard error when MESA_DEBUG is set. The
+// compatibility layer over SDL2, which draws through a framebuffer of its
+// own, makes one of its own while it sets that up: it asks for the stencil
+// size of a framebuffer that has no stencil buffer.
+TEST_F(DemoRun, NoGLErrorFromStartUpIntoTheShow) {
+  start_show({"MESA_DEBUG=1"});
+  sleep_ms(2000);
+  kill(demo.pid, SIGTERM);
+  ProcessResult result = wait_process(demo, 10000);
+  EXPECT_EQ(result.status, 0);
+  const bool layer = SDL_Linked_Version()->patch >= 50;  // the layer counts from 1.2.50
+  const std::string layer_probe = "glGetFramebufferAttachmentParameteriv(invalid pname "
+                                  "GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE)";
+  std::istringstream lines(result.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Mesa", 0) != 0) continue;
+    if (layer && line.find(layer_probe) != std::string::npos) continue;
+    ADD_FAILURE() << line;
+  }
 }
 
 TEST_F(DemoRun, OtherKeysAndMouseDoNothing) {
