@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "beat.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
 #include "turtle.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
 #include "turtle.h"
 

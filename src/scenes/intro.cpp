@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "art.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
 
 void intro_content() {

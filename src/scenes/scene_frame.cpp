@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "gfx.h"
-#include "playback.h"
+#include "clocks.h"
 
 float currentShader = 8.0f;
 

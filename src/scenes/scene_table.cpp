@@ -2,7 +2,7 @@
 // the frame clock td and the sync values of this frame.
 #include <cmath>
 
-#include "playback.h"
+#include "clocks.h"
 #include "scene_frame.h"
 #include "scene_content.h"
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "playback.h"
+#include "clocks.h"
+#include "synth.h"
 
 namespace {
 

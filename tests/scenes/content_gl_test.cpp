@@ -8,7 +8,7 @@
 
 #include "frame_fixture.h"
 #include "lsystem.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
 #include "scenes.h"
 #include "turtle.h"

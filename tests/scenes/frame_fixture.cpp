@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "playback.h"
+#include "clocks.h"
 #include "startup.h"
 
 bool frame_gl_ready() {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "frame_fixture.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scenes.h"
 
 namespace {

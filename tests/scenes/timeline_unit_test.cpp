@@ -6,7 +6,7 @@
 #include <iomanip>
 
 #include "beat.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_frame.h"
 
 namespace {
