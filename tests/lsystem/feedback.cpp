@@ -24,6 +24,10 @@ void bind_own_framebuffer() {
 }  // namespace
 
 std::vector<FeedbackPrimitive> capture(float scale, const std::function<void()>& draw) {
+  // The binding found here is put back afterwards: it need not be 0 (SDL may
+  // draw the window through a framebuffer object of its own).
+  GLint found = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &found);
   bind_own_framebuffer();
   const int s = static_cast<int>(scale);
   glViewport(-s, -s, 2 * s, 2 * s);
@@ -33,7 +37,7 @@ std::vector<FeedbackPrimitive> capture(float scale, const std::function<void()>&
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   std::vector<FeedbackPrimitive> out = feedback_primitives(draw);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(found));
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
