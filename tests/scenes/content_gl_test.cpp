@@ -123,7 +123,7 @@ TEST(PictureScenes, DrawCountsAtTheExampleTimes) {
   } cases[] = {
       {0, 2.9, 1.0f, 0, "Intro: nothing before td 3"},
       {0, 3.1, 3.0f, 15, "Intro: n = 5, three triangles each"},
-      {0, 14.0, 13.0f, ART_INTRO_TRIANGLES, "Intro: the whole emblem"},
+      {0, 14.0, 13.0f, ART_INTRO_DRAWN, "Intro: the whole emblem"},
       {2, 57.0, 60.0f, 0, "Title: nothing up to three seconds after its start"},
       {2, 60.0, 60.0f, 297, "Title: n = trunc(2.834256 x 35) = 99, three triangles each"},
       {6, 127.95, 130.0f, 0, "Credits: none before the first slot"},
