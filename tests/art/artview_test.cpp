@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "process.h"
+
 namespace {
 
 // Counts lit pixels of a 1024x1024 RGB PNG, or -1 if it cannot be read.
@@ -52,6 +54,20 @@ TEST(ArtView, WritesEveryPictureAndItsBuildUp) {
     EXPECT_LT(previous, 1024L * 1024 * 9 / 10) << name;
   }
   rmdir(dir);
+}
+
+// The tool's own words first, SDL's reason after them: the reason is worded
+// differently by each SDL.
+TEST(ArtView, WithoutADisplayItSaysWhatFailedAndExits1) {
+  const std::string dir = temp_path("artview");
+  ProcessResult r = run_process({std::string(VELQUANTA_BINARY_DIR) + "/velquanta-artview", dir},
+                                {"DISPLAY", "SDL_VIDEODRIVER=x11"});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  const std::string words = "velquanta-artview: cannot open a display for OpenGL: ";
+  EXPECT_EQ(r.err.substr(0, words.size()), words) << r.err;
+  EXPECT_GT(r.err.size(), words.size() + 1) << "the reason is missing";
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
 }
 
 }  // namespace
