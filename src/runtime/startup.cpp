@@ -16,8 +16,8 @@
 SDL_Surface* screen = nullptr;
 
 Uint32 video_flags(int argc, char** argv) {
-  // A three-byte comparison: "-w" and its terminator, nothing longer.
-  if (argc >= 2 && memcmp(argv[1], "-w", 3) == 0) return SDL_OPENGL;
+  // The whole argument, so nothing past a shorter one is ever read.
+  if (argc >= 2 && strcmp(argv[1], "-w") == 0) return SDL_OPENGL;
   return SDL_OPENGL | SDL_FULLSCREEN;
 }
 
@@ -117,7 +117,11 @@ int SDL_main(int argc, char** argv) {
   build_shaders();
   SDL_ShowCursor(SDL_DISABLE);
   synth_render(synthBuffer);
+  // Under the audio lock, which the audio thread holds around every
+  // callback: the finished song is handed over before the first one reads it.
+  SDL_LockAudio();
   SDL_PauseAudio(0);
+  SDL_UnlockAudio();
   set_captions(CAPTION_SHOW, CAPTION_ICON);
   return main_loop();
 }

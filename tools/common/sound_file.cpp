@@ -97,8 +97,11 @@ std::string failure(const SoundOut* s) {
 
 }  // namespace
 
-bool sound_format_for(const std::string& path, bool pcm16, int* format, std::string* error) {
-  const std::string ext = path == "-" ? ".wav" : lower_extension(path);
+bool sound_format_for(const OutputFile& f, bool pcm16, int* format, std::string* error) {
+  const std::string& path = f.path;
+  std::string ext = lower_extension(path);
+  // A device, a FIFO or standard output needs no name of a format.
+  if (ext.empty() && f.kind != OUTPUT_REPLACED) ext = ".wav";
   int major = 0, sub = 0;
   if (ext == ".wav") {
     major = SF_FORMAT_WAV;
@@ -114,7 +117,8 @@ bool sound_format_for(const std::string& path, bool pcm16, int* format, std::str
     major = SF_FORMAT_OGG;
     sub = SF_FORMAT_VORBIS;
   } else {
-    *error = path + ": unknown sound file extension '" + ext + "' (use .wav, .flac or .ogg)";
+    *error = path + (ext.empty() ? ": no sound file extension" : ": unknown sound file extension '" + ext + "'") +
+             " (use .wav, .flac or .ogg)";
     return false;
   }
   SF_INFO info;

@@ -12,11 +12,12 @@
 
 #include "output_file.h"
 
-// The libsndfile format for a file name's extension (.wav, and .flac or
-// .ogg where this libsndfile writes them; "-" is a WAV), with 16-bit samples
-// when pcm16, else the closest the format holds to the float samples.
-// False with *error naming the file when the extension has no format here.
-bool sound_format_for(const std::string& path, bool pcm16, int* format, std::string* error);
+// The libsndfile format for a looked-at output's extension (.wav, and .flac
+// or .ogg where this libsndfile writes them; a device, FIFO or standard
+// output without one gets a WAV), with 16-bit samples when pcm16, else the
+// closest the format holds to the float samples. False with *error naming
+// the file when the extension has no format here.
+bool sound_format_for(const OutputFile& f, bool pcm16, int* format, std::string* error);
 
 struct SoundOut {
   OutputFile* file = nullptr;
