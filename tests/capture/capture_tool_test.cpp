@@ -87,8 +87,9 @@ TEST(CaptureTool, TwoCapturesOfARangeAreIdentical) {
   }
   std::vector<std::string> names = list_dir(a);
   ASSERT_EQ(names, list_dir(b));
-  ASSERT_EQ(names.size(), 11u);  // frames 68 to 77 and the soundtrack
-  EXPECT_EQ(names.front(), "frame-000068.png");
+  ASSERT_EQ(names.size(), 12u);  // the chapters, frames 68 to 77 and the soundtrack
+  EXPECT_EQ(names[0], "chapters.txt");
+  EXPECT_EQ(names[1], "frame-000068.png");
   EXPECT_EQ(names.back(), "soundtrack.wav");
   for (const std::string& name : names)
     EXPECT_TRUE(read_file(a + "/" + name) == read_file(b + "/" + name)) << name << " differs";

@@ -9,60 +9,51 @@
 #include <vector>
 
 #include "capture_args.h"
-#include "gfx.h"
+#include "chapters.h"
 #include "output_file.h"
 #include "outputs.h"
+#include "pipeline.h"
 #include "playback.h"
 #include "progress.h"
-#include "scenes.h"
-#include "startup.h"
-#include "synth.h"
+#include "show.h"
+#include "stop.h"
 #include "virtual_clock.h"
 
 namespace {
-
-constexpr int kWidth = 1024, kHeight = 768;
 
 int fail(int status, const std::string& message) {
   fprintf(stderr, "velquanta-capture: %s\n", message.c_str());
   return status;
 }
 
-// The demo's own start-up, minus the wait, the audio device and the cursor.
-bool start_show(std::string& error) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) {
-    error = std::string("cannot open a display for OpenGL: ") + SDL_GetError();
+// A user's file, written under a temporary name that the signal handler
+// knows, until it is whole.
+struct Output {
+  OutputFile file;
+  int slot = -1;
+};
+
+bool claim(Output& o, const std::string& path, std::string& error) {
+  if (!output_open(&o.file, path)) {
+    error = "cannot write " + path + ": " + strerror(errno);
     return false;
   }
-  atexit(SDL_Quit);
-  SDL_WM_SetCaption("velquanta-capture", "velquanta-capture");
-  if (!SDL_SetVideoMode(kWidth, kHeight, 32, SDL_OPENGL)) {
-    error = std::string("cannot create an OpenGL context: ") + SDL_GetError();
-    return false;
-  }
-  build_lsystems();
-  init_gl_state();
-  build_shaders();
-  synth_render(synthBuffer);
+  o.slot = register_temporary(o.file.temp.c_str());
   return true;
 }
 
-// The finished picture, top row first.
-void read_frame(std::vector<uint8_t>& rgb) {
-  static std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-  const size_t stride = static_cast<size_t>(kWidth) * 3;
-  for (int y = 0; y < kHeight; ++y) memcpy(&rgb[y * stride], &rows[(kHeight - 1 - y) * stride], stride);
+bool commit(Output& o, std::string& error) {
+  bool ok = output_commit(&o.file);
+  if (!ok) error = "cannot write " + o.file.path + ": " + strerror(errno);
+  unregister_temporary(o.slot);
+  o.slot = -1;
+  return ok;
 }
 
-// One frame of the show at frame k of the virtual clock.
-void draw_frame(VirtualClock& clock, int64_t k) {
-  timedelta = frame_clock(k, clock.fps);
-  int32_t position = clock_position(clock, k);
-  sync_snapshot(position);
-  render_scenes(music_time(position));
+void discard(Output& o) {
+  output_discard(&o.file);
+  unregister_temporary(o.slot);
+  o.slot = -1;
 }
 
 std::string frame_name(const std::string& dir, int64_t k) {
@@ -71,120 +62,179 @@ std::string frame_name(const std::string& dir, int64_t k) {
   return dir + name;
 }
 
-struct Outputs {
-  bool video = true;
-  OutputFile out, pcm, wav;  // pcm: the encoder's audio input, never committed
+// Everything one capture writes.
+struct Capture {
+  CaptureArgs args;
+  int64_t first = 0, end = 0;
+  Output video, wav, chapters;
+  ScratchFile pcm, metadata;  // the encoder's inputs
   VideoEncoder encoder;
 };
 
-bool claim(OutputFile* file, const std::string& path, std::string& error) {
-  if (output_open(file, path)) return true;
-  error = "cannot write " + path + ": " + strerror(errno);
-  return false;
+void discard_all(Capture& c) {
+  if (c.encoder.pid > 0) {
+    std::string ignored;
+    finish_encoder(c.encoder, ignored);
+  }
+  scratch_remove(c.encoder.log);
+  discard(c.video);
+  discard(c.wav);
+  discard(c.chapters);
+  scratch_remove(c.pcm);
+  scratch_remove(c.metadata);
 }
 
-bool commit(OutputFile* file, std::string& error) {
-  if (output_commit(file)) return true;
-  error = "cannot write " + file->path + ": " + strerror(errno);
-  return false;
+// Two outputs that are one file under two names (a symlink in the frames
+// folder) would overwrite each other.
+bool distinct_outputs(const Capture& c, std::string& error) {
+  if (!c.args.frames) return true;
+  std::vector<std::string> names = {c.args.frames_dir + "/soundtrack.wav", c.args.frames_dir + "/chapters.txt"};
+  for (int64_t k = c.first; k < c.end; ++k) names.push_back(frame_name(c.args.frames_dir, k));
+  std::vector<std::pair<std::pair<dev_t, ino_t>, size_t>> seen;
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat st;
+    if (stat(names[i].c_str(), &st) != 0) continue;
+    for (const auto& s : seen)
+      if (s.first.first == st.st_dev && s.first.second == st.st_ino) {
+        error = names[s.second] + " and " + names[i] + " are the same file: give each output a file of its own";
+        return false;
+      }
+    seen.push_back({{st.st_dev, st.st_ino}, i});
+  }
+  return true;
 }
 
-bool claim_outputs(const CaptureArgs& args, Outputs& o, std::string& error) {
-  o.video = args.frames_dir.empty();
-  if (o.video) return claim(&o.out, args.out, error) && claim(&o.pcm, args.out + ".pcm", error);
-  if (mkdir(args.frames_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot write " + args.frames_dir + ": " + strerror(errno);
+bool claim_outputs(Capture& c, std::string& error) {
+  const CaptureArgs& a = c.args;
+  if (!a.frames) return claim(c.video, a.out, error);
+  if (mkdir(a.frames_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = "cannot write " + a.frames_dir + ": " + strerror(errno);
     return false;
   }
-  return claim(&o.wav, args.frames_dir + "/soundtrack.wav", error);
+  return distinct_outputs(c, error) && claim(c.wav, a.frames_dir + "/soundtrack.wav", error) &&
+         claim(c.chapters, a.frames_dir + "/chapters.txt", error);
 }
 
-void discard_outputs(Outputs& o) {
-  output_discard(&o.out);
-  output_discard(&o.pcm);
-  output_discard(&o.wav);
-}
-
-bool write_audio(const CaptureArgs& args, Outputs& o, int64_t first, int64_t end, std::string& error) {
-  int64_t audio_first = steady_total(first, args.fps), audio_end = steady_total(end, args.fps);
+// The soundtrack of the range, the chapters, and for a video the encoder.
+bool prepare_outputs(Capture& c, std::string& error) {
+  const CaptureArgs& a = c.args;
+  int64_t audio_first = steady_total(c.first, a.fps), audio_end = steady_total(c.end, a.fps);
   std::vector<int16_t> pcm(static_cast<size_t>(audio_end - audio_first) * 2);
-  audio_track(synthBuffer, pause_total(args.fps), audio_first, audio_end - audio_first, pcm.data());
-  if (!o.video) return write_wav(o.wav.temp, pcm, error);
-  return write_raw_pcm(o.pcm.temp, pcm, error) && start_encoder(args, o.pcm.temp, o.out.temp, o.encoder, error);
+  audio_track(synthBuffer, pause_total(a.fps), audio_first, audio_end - audio_first, pcm.data());
+  std::vector<Chapter> chapters = capture_chapters(a.fps, c.first, c.end);
+  if (a.frames) {
+    std::string text = chapters_text(chapters, a.fps), why;
+    if (!write_wav(c.wav.file.fd, pcm, why)) return error = "cannot write " + c.wav.file.path + ": " + why, false;
+    if (!write_all(c.chapters.file.fd, text.data(), text.size()))
+      return error = "cannot write " + c.chapters.file.path + ": " + strerror(errno), false;
+    return true;
+  }
+  std::string raw(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(int16_t));
+  if (!scratch_create(c.pcm, "audio", raw, error) ||
+      !scratch_create(c.metadata, "chapters", chapters_ffmetadata(chapters, a.fps, c.end - c.first), error)) {
+    error = "cannot write " + a.out + ": " + error;
+    return false;
+  }
+  c.encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
+  c.encoder.user_path = a.out;
+  c.encoder.written_path = c.video.file.temp;
+  if (!start_encoder(encoder_command(a, c.pcm.path, c.metadata.path, c.video.file.temp), c.encoder, error)) {
+    error = "cannot write " + a.out + ": " + error;
+    return false;
+  }
+  return true;
 }
 
-bool store_frame(const CaptureArgs& args, Outputs& o, int64_t k, const std::vector<uint8_t>& rgb, std::string& error) {
-  if (o.video) return encode_frame(o.encoder, rgb, error);
-  OutputFile png;
-  bool ok = claim(&png, frame_name(args.frames_dir, k), error) && write_png(png.temp, rgb, kWidth, kHeight, error) &&
-            commit(&png, error);
-  output_discard(&png);
+bool store_video_frame(void* target, int64_t, const uint8_t* rgb, std::string& error) {
+  return encode_frame(static_cast<Capture*>(target)->encoder, rgb, error);
+}
+
+bool store_png_frame(void* target, int64_t k, const uint8_t* rgb, std::string& error) {
+  Capture& c = *static_cast<Capture*>(target);
+  Output png;
+  std::string why;
+  bool ok = claim(png, frame_name(c.args.frames_dir, k), error);
+  if (ok && !write_png(png.file.fd, rgb, kCaptureWidth, kCaptureHeight, why)) {
+    error = "cannot write " + png.file.path + ": " + why;
+    ok = false;
+  }
+  ok = ok && commit(png, error);
+  discard(png);
   return ok;
 }
 
-bool finish_outputs(Outputs& o, std::string& error) {
-  if (!o.video) return commit(&o.wav, error);
-  bool ok = finish_encoder(o.encoder, error) && commit(&o.out, error);
-  output_discard(&o.pcm);
-  return ok;
+bool finish_outputs(Capture& c, std::string& error) {
+  if (c.args.frames) return commit(c.wav, error) && commit(c.chapters, error);
+  std::string encoder_error;
+  if (!finish_encoder(c.encoder, encoder_error)) {
+    error = "cannot write " + c.args.out + ": " + encoder_error;
+    return false;
+  }
+  return commit(c.video, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CaptureArgs args;
+  Capture c;
   std::string error;
-  if (!parse_capture_args(argc, argv, args, error)) {
+  if (!parse_capture_args(argc, argv, c.args, error)) {
     if (error.empty()) {
       fputs(CAPTURE_USAGE, stdout);
       return 0;
     }
     return fail(2, error + " (see --help)");
   }
-  if (args.frames_dir.empty() && !find_on_path("ffmpeg"))
+  const CaptureArgs& a = c.args;
+  if (!a.frames && !find_on_path("ffmpeg"))
     return fail(1, "ffmpeg not found: install Debian's ffmpeg package (apt-get install ffmpeg)");
+  c.first = first_frame(a.from, a.fps);
+  c.end = end_frame(a.to, a.fps);
 
   // The outputs are claimed before anything is rendered.
-  Outputs o;
-  if (!claim_outputs(args, o, error)) {
-    discard_outputs(o);
+  stop_on_signals();
+  if (!claim_outputs(c, error)) {
+    discard_all(c);
     return fail(2, error);
   }
-  if (!start_show(error)) {
-    discard_outputs(o);
+  if (!start_show(error) || !prepare_outputs(c, error)) {
+    discard_all(c);
     return fail(1, error);
   }
 
-  const int64_t first = first_frame(args.from, args.fps), end = end_frame(args.to, args.fps);
-  if (!write_audio(args, o, first, end, error)) {
-    discard_outputs(o);
-    return fail(1, error);
+  Progress progress = progress_start("capturing", "frames", c.end);
+  FrameRun run;
+  run.rate = a.fps;
+  run.first = c.first;
+  run.end = c.end;
+  run.serial = a.serial;
+  run.store = a.frames ? store_png_frame : store_video_frame;
+  run.target = &c;
+  run.progress = &progress;
+  RunEnd end = run_frames(run, error);
+  double seconds = progress_end(progress);
+  const std::string& written = a.frames ? a.frames_dir : a.out;
+  if (end == RunEnd::window_closed) {
+    discard_all(c);
+    return fail(1, "the window was closed: " + written + " is not complete");
   }
-
-  // Every frame from the start of the show is drawn, so the trail, the beat
-  // accumulator and the growing figures are those of a whole capture; only
-  // the frames inside the range are read back.
-  VirtualClock clock{args.fps};
-  Progress progress = start_progress(end - first);
-  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-  for (int64_t k = 0; k < end; ++k) {
-    draw_frame(clock, k);
-    if (k >= first) {
-      read_frame(rgb);
-      if (!store_frame(args, o, k, rgb, error)) {
-        finish_encoder(o.encoder, error);
-        discard_outputs(o);
-        return fail(1, error);
-      }
-      show_progress(progress, k - first + 1);
+  if (end == RunEnd::failed) {
+    if (!a.frames && c.encoder.pid > 0) {
+      // Why ffmpeg stopped taking frames, if it did.
+      std::string encoder_error = error;
+      finish_encoder(c.encoder, encoder_error);
+      error = encoder_error;
     }
-    SDL_GL_SwapBuffers();
-    SDL_PumpEvents();
+    discard_all(c);
+    return fail(1, "cannot write " + written + ": " + error);
   }
-  if (!finish_outputs(o, error)) {
-    discard_outputs(o);
+  if (!finish_outputs(c, error)) {
+    discard_all(c);
     return fail(1, error);
   }
-  finish_progress(progress, end - first, o.video ? args.out : args.frames_dir);
+  discard_all(c);
+  const int64_t frames = c.end - c.first;
+  fprintf(stderr, "velquanta-capture: %lld frames in %.1f s (%.1f frames/s) to %s\n", static_cast<long long>(frames),
+          seconds, seconds > 0 ? c.end / seconds : 0.0, written.c_str());
   return 0;
 }

@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   }
 
   std::vector<float> song(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
-  render_with_progress(song.data());
+  Progress progress = progress_start("rendering", "ticks", SYNTH_TICKS);
+  progress_while(progress, [&song] { synth_render(song.data()); }, [] { return int64_t{synth_progress()}; });
 
   bool ok = write_wav(&wav, song.data(), o.pcm16);
   if (ok && !o.envelopes.empty()) ok = write_envelopes(&envelopes);

@@ -1,0 +1,17 @@
+// The show as the capture draws it: the demo's own start-up without the
+// wait, the audio device and the cursor, and one frame at a time on the
+// virtual clock.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "virtual_clock.h"
+
+constexpr int kCaptureWidth = 1024, kCaptureHeight = 768;
+
+// SDL, the window, the L-systems, GL state, the shaders and the song.
+bool start_show(std::string& error);
+// Frame k of the show into the back buffer (no swap).
+void draw_frame(VirtualClock& clock, int64_t k);
+// Drains the event queue; true once the window has been closed.
+bool window_closed();
