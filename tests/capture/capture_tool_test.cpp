@@ -1,5 +1,4 @@
 // The capture tool run as a user runs it, on the test display.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -9,38 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "capture_run.h"
 #include "playback.h"
 #include "process.h"
 #include "synth.h"
 
 namespace {
-
-std::string tool() { return std::string(VELQUANTA_BINARY_DIR) + "/velquanta-capture"; }
-
-std::vector<std::string> list_dir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string make_dir(const std::string& stem) {
-  std::string dir = temp_path(stem);
-  mkdir(dir.c_str(), 0755);
-  return dir;
-}
-
-void remove_dir(const std::string& dir) { shell_output("rm -rf '" + dir + "'"); }
-
-ProcessResult capture(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv{tool()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, env, 600000);
-}
 
 TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
   std::string dir = make_dir("bad");
@@ -52,6 +25,10 @@ TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
       {"--out", "/proc/show.mkv"},
       {"--frames", "/proc/frames"},
       {"--out", dir + "/show.mkv", "--size", "100"},
+      {"--out", dir + "/show.mkv", "--frames", dir + "/frames"},
+      {"--frames", ""},
+      {"--fps", "30000/0"},
+      {"--lossless", "--out", dir + "/show.mp4"},
   };
   for (const auto& args : cases) {
     ProcessResult r = capture(args);
@@ -61,6 +38,21 @@ TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
     EXPECT_EQ(r.err.rfind("velquanta-capture: ", 0), 0u) << r.err;
   }
   EXPECT_TRUE(list_dir(dir).empty());
+  remove_dir(dir);
+}
+
+TEST(CaptureTool, OutputsThatAreOneFileAreRefusedBeforeWriting) {
+  std::string dir = make_dir("same");
+  const std::string frames = dir + "/frames";
+  mkdir(frames.c_str(), 0755);
+  shell_output("printf keep > '" + frames + "/chapters.txt' && ln -s chapters.txt '" + frames + "/soundtrack.wav'");
+  ProcessResult r = capture({"--frames", frames, "--fps", "4", "--from", "17", "--to", "18"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(frames + "/soundtrack.wav and " + frames + "/chapters.txt are the same file"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(frames + "/chapters.txt"), "keep");
+  EXPECT_EQ(list_dir(frames), (std::vector<std::string>{"chapters.txt", "soundtrack.wav"}));
   remove_dir(dir);
 }
 
@@ -128,10 +120,6 @@ TEST(CaptureTool, SoundtrackIsTheSongUpToThePauseThenSilence) {
   }
   EXPECT_EQ(wrong, 0);
   remove_dir(dir);
-}
-
-std::string probe(const std::string& file, const std::string& what) {
-  return shell_output("ffprobe -v error " + what + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
 }
 
 TEST(CaptureTool, VideoHasTheStatedStreamsAndFrameCount) {

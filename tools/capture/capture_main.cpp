@@ -197,7 +197,13 @@ int main(int argc, char** argv) {
     discard_all(c);
     return fail(2, error);
   }
-  if (!start_show(error) || !prepare_outputs(c, error)) {
+  const std::string& written = a.frames ? a.frames_dir : a.out;
+  ShowStart show = start_show(error);
+  if (show == ShowStart::window_closed) {
+    discard_all(c);
+    return fail(1, "the window was closed: the capture to " + written + " stopped before its end");
+  }
+  if (show == ShowStart::failed || !prepare_outputs(c, error)) {
     discard_all(c);
     return fail(1, error);
   }
@@ -213,10 +219,9 @@ int main(int argc, char** argv) {
   run.progress = &progress;
   RunEnd end = run_frames(run, error);
   double seconds = progress_end(progress);
-  const std::string& written = a.frames ? a.frames_dir : a.out;
   if (end == RunEnd::window_closed) {
     discard_all(c);
-    return fail(1, "the window was closed: " + written + " is not complete");
+    return fail(1, "the window was closed: the capture to " + written + " stopped before its end");
   }
   if (end == RunEnd::failed) {
     if (!a.frames && c.encoder.pid > 0) {
@@ -233,8 +238,8 @@ int main(int argc, char** argv) {
     return fail(1, error);
   }
   discard_all(c);
-  const int64_t frames = c.end - c.first;
-  fprintf(stderr, "velquanta-capture: %lld frames in %.1f s (%.1f frames/s) to %s\n", static_cast<long long>(frames),
-          seconds, seconds > 0 ? c.end / seconds : 0.0, written.c_str());
+  fprintf(stderr, "velquanta-capture: %lld frames to %s (%lld drawn in %.1f s, %.1f a second)\n",
+          static_cast<long long>(c.end - c.first), written.c_str(), static_cast<long long>(c.end), seconds,
+          seconds > 0 ? c.end / seconds : 0.0);
   return 0;
 }

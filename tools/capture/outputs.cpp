@@ -90,7 +90,7 @@ std::vector<std::string> encoder_command(const CaptureArgs& args, const std::str
                                   "-framerate", rate, "-i", "pipe:0",
                                   "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", audio_path,
                                   "-f", "ffmetadata", "-i", chapters_path,
-                                  "-map", "0:v", "-map", "1:a", "-map_metadata", "-1", "-map_chapters", "2"};
+                                  "-map", "0:v", "-map", "1:a", "-map_chapters", "2"};
   if (args.width != 1024 || args.height != 768) {
     // Scaled to fit and pillarboxed (or letterboxed) where the aspect differs.
     std::string w = std::to_string(args.width), h = std::to_string(args.height);

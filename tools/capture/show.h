@@ -9,8 +9,10 @@
 
 constexpr int kCaptureWidth = 1024, kCaptureHeight = 768;
 
-// SDL, the window, the L-systems, GL state, the shaders and the song.
-bool start_show(std::string& error);
+enum class ShowStart { ready, failed, window_closed };
+// SDL, the window, the L-systems, GL state, the shaders and the song. The
+// window is watched while the song is rendered, so closing it stops at once.
+ShowStart start_show(std::string& error);
 // Frame k of the show into the back buffer (no swap).
 void draw_frame(VirtualClock& clock, int64_t k);
 // Drains the event queue; true once the window has been closed.
