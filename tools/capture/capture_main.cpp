@@ -67,7 +67,7 @@ struct Capture {
   CaptureArgs args;
   int64_t first = 0, end = 0;
   Output video, wav, chapters;
-  ScratchFile pcm, metadata;  // the encoder's inputs
+  EncoderInputs inputs;
   VideoEncoder encoder;
 };
 
@@ -80,8 +80,7 @@ void discard_all(Capture& c) {
   discard(c.video);
   discard(c.wav);
   discard(c.chapters);
-  scratch_remove(c.pcm);
-  scratch_remove(c.metadata);
+  remove_inputs(c.inputs);
 }
 
 // Two outputs that are one file under two names (a symlink in the frames
@@ -118,30 +117,16 @@ bool claim_outputs(Capture& c, std::string& error) {
 // The soundtrack of the range, the chapters, and for a video the encoder.
 bool prepare_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
-  int64_t audio_first = steady_total(c.first, a.fps), audio_end = steady_total(c.end, a.fps);
-  std::vector<int16_t> pcm(static_cast<size_t>(audio_end - audio_first) * 2);
-  audio_track(synthBuffer, pause_total(a.fps), audio_first, audio_end - audio_first, pcm.data());
-  std::vector<Chapter> chapters = capture_chapters(a.fps, c.first, c.end);
-  if (a.frames) {
-    std::string text = chapters_text(chapters, a.fps), why;
-    if (!write_wav(c.wav.file.fd, pcm, why)) return error = "cannot write " + c.wav.file.path + ": " + why, false;
-    if (!write_all(c.chapters.file.fd, text.data(), text.size()))
-      return error = "cannot write " + c.chapters.file.path + ": " + strerror(errno), false;
-    return true;
-  }
-  std::string raw(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(int16_t));
-  if (!scratch_create(c.pcm, "audio", raw, error) ||
-      !scratch_create(c.metadata, "chapters", chapters_ffmetadata(chapters, a.fps, c.end - c.first), error)) {
+  if (!a.frames) {
+    if (start_video(a, c.first, c.end, c.video.file.temp, c.inputs, c.encoder, error)) return true;
     error = "cannot write " + a.out + ": " + error;
     return false;
   }
-  c.encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
-  c.encoder.user_path = a.out;
-  c.encoder.written_path = c.video.file.temp;
-  if (!start_encoder(encoder_command(a, c.pcm.path, c.metadata.path, c.video.file.temp), c.encoder, error)) {
-    error = "cannot write " + a.out + ": " + error;
-    return false;
-  }
+  std::vector<int16_t> pcm = range_soundtrack(a.fps, c.first, c.end);
+  std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps), why;
+  if (!write_wav(c.wav.file.fd, pcm, why)) return error = "cannot write " + c.wav.file.path + ": " + why, false;
+  if (!write_all(c.chapters.file.fd, text.data(), text.size()))
+    return error = "cannot write " + c.chapters.file.path + ": " + strerror(errno), false;
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chapters.h"
+#include "show.h"
 #include "stop.h"
 
 bool find_on_path(const std::string& program) {
@@ -82,7 +84,7 @@ static std::string extension_of(const std::string& path) {
   return path.substr(dot);
 }
 
-std::vector<std::string> encoder_command(const CaptureArgs& args, const std::string& audio_path,
+static std::vector<std::string> encoder_command(const CaptureArgs& args, const std::string& audio_path,
                                          const std::string& chapters_path, const std::string& out_path) {
   const std::string rate = std::to_string(args.fps.num) + "/" + std::to_string(args.fps.den);
   std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
@@ -112,7 +114,7 @@ std::vector<std::string> encoder_command(const CaptureArgs& args, const std::str
   return cmd;
 }
 
-bool start_encoder(const std::vector<std::string>& command, VideoEncoder& encoder, std::string& error) {
+static bool start_encoder(const std::vector<std::string>& command, VideoEncoder& encoder, std::string& error) {
   if (!scratch_create(encoder.log, "log", "", error)) return false;
   int log_fd = open(encoder.log.path.c_str(), O_WRONLY | O_CLOEXEC);
   int fds[2];
@@ -147,6 +149,24 @@ bool start_encoder(const std::vector<std::string>& command, VideoEncoder& encode
   encoder.pid = pid;
   encoder.pipe_fd = fds[1];
   return true;
+}
+
+bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path,
+                 EncoderInputs& inputs, VideoEncoder& encoder, std::string& error) {
+  std::vector<int16_t> pcm = range_soundtrack(args.fps, first, end);
+  std::string raw(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(int16_t));
+  std::string chapters = chapters_ffmetadata(capture_chapters(args.fps, first, end), args.fps, end - first);
+  if (!scratch_create(inputs.audio, "audio", raw, error) || !scratch_create(inputs.chapters, "chapters", chapters, error))
+    return false;
+  encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
+  encoder.user_path = args.out;
+  encoder.written_path = written_path;
+  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, written_path), encoder, error);
+}
+
+void remove_inputs(EncoderInputs& inputs) {
+  scratch_remove(inputs.audio);
+  scratch_remove(inputs.chapters);
 }
 
 bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error) {

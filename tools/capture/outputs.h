@@ -30,9 +30,14 @@ struct VideoEncoder {
   std::string written_path;    // where ffmpeg writes it
   ScratchFile log;
 };
-std::vector<std::string> encoder_command(const CaptureArgs& args, const std::string& audio_path,
-                                         const std::string& chapters_path, const std::string& out_path);
-bool start_encoder(const std::vector<std::string>& command, VideoEncoder& encoder, std::string& error);
+struct EncoderInputs {
+  ScratchFile audio, chapters;
+};
+// ffmpeg for frames [first, end) of a capture, writing written_path, with
+// the soundtrack and the chapters of the range as scratch files beside it.
+bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path,
+                 EncoderInputs& inputs, VideoEncoder& encoder, std::string& error);
+void remove_inputs(EncoderInputs& inputs);
 bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error);
 // Closes the pipe and waits for ffmpeg; false with what it said when it failed.
 bool finish_encoder(VideoEncoder& encoder, std::string& error);

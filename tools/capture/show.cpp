@@ -84,3 +84,10 @@ bool window_closed() {
     if (event.type == SDL_QUIT) closed = true;
   return closed;
 }
+
+std::vector<int16_t> range_soundtrack(FrameRate rate, int64_t first, int64_t end) {
+  int64_t audio_first = steady_total(first, rate), audio_end = steady_total(end, rate);
+  std::vector<int16_t> pcm(static_cast<size_t>(audio_end - audio_first) * 2);
+  audio_track(synthBuffer, pause_total(rate), audio_first, audio_end - audio_first, pcm.data());
+  return pcm;
+}

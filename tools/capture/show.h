@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "virtual_clock.h"
 
@@ -17,3 +18,6 @@ ShowStart start_show(std::string& error);
 void draw_frame(VirtualClock& clock, int64_t k);
 // Drains the event queue; true once the window has been closed.
 bool window_closed();
+// The soundtrack of frames [first, end) as the viewer hears it, stereo
+// 16-bit samples at 44,100 Hz, sample-exact at any frame rate.
+std::vector<int16_t> range_soundtrack(FrameRate rate, int64_t first, int64_t end);
