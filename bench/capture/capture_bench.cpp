@@ -110,7 +110,7 @@ Rate encoder_rate(const CaptureArgs& args, int64_t first, int64_t end, const Sam
   std::string error;
   Rate rate;
   Timing timing;
-  if (!start_video(a, first, end, out, inputs, encoder, error)) {
+  if (!start_video(a, first, end, out, -1, inputs, encoder, error)) {
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return rate;
   }

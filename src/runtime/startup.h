@@ -12,6 +12,9 @@ constexpr const char* CAPTION_ICON = "Velquanta";
 // Flags for SDL_SetVideoMode: a window only for exactly "-w" as first argument.
 Uint32 video_flags(int argc, char** argv);
 
+// Window title and icon title; on the compatibility layer over SDL2 too.
+void set_captions(const char* title, const char* icon);
+
 void init_sdl();                          // steps 1 and 2
 void open_video(int argc, char** argv);   // steps 3 and 4
 void build_lsystems();                    // steps 5 and 6

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "art.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 
 namespace {
 
@@ -39,10 +40,14 @@ struct card_slot {
 };
 
 const card_slot card_slots[4] = {
-    {127.960416, 132.960416, card1_matrix, art_credits, render_vectors3, 1032},
-    {132.960416, 137.960416, card2_matrix, art_portrait1, render_vectors3, 1124},
-    {137.960416, 142.960416, card3_matrix, art_portrait2, render_vectors3, 671},
-    {142.960416, 147.960416, card4_matrix, art_portrait3, render_vectors4, 1215},
+    {CREDITS_FIRST_CARD, CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS, card1_matrix, art_credits, render_vectors3,
+     ART_CREDITS_TRIANGLES},
+    {CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS, card2_matrix,
+     art_portrait1, render_vectors3, ART_PORTRAIT1_TRIANGLES},
+    {CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS, card3_matrix,
+     art_portrait2, render_vectors3, ART_PORTRAIT2_TRIANGLES},
+    {CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 4 * CREDITS_CARD_SECONDS, card4_matrix,
+     art_portrait3, render_vectors4, ART_PORTRAIT3_TRIANGLES},
 };
 
 // Tested one after the other on the same matrix; at most one applies.

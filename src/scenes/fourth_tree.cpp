@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 #include "turtle.h"
 
 namespace {
@@ -41,7 +42,7 @@ void point_grid() {
 
 // On the music time, before the scene pass: this frame draws it.
 void fourth_tree_growth(float T) {
-  lastframe = growth_count(T, 108.666801, 600);
+  lastframe = growth_count(T, FOURTH_TREE_START, 600);
   clamp_lastframe(2);
 }
 
@@ -66,5 +67,6 @@ void fourth_tree_content() {
   glPushMatrix();
   glLoadIdentity();
   glTranslatef(-0.5f, -0.2f, 0);
-  render_lsystem(run);  // pops the matrix after its glEnd
+  render_lsystem(run);
+  glPopMatrix();
 }

@@ -13,10 +13,11 @@
 #include "output_file.h"
 #include "outputs.h"
 #include "pipeline.h"
-#include "playback.h"
+#include "png_file.h"
 #include "progress.h"
 #include "show.h"
-#include "stop.h"
+#include "sound_file.h"
+#include "stop_signals.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -26,47 +27,19 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// A user's file, written under a temporary name that the signal handler
-// knows, until it is whole.
-struct Output {
-  OutputFile file;
-  int slot = -1;
-};
-
-bool claim(Output& o, const std::string& path, std::string& error) {
-  if (!output_open(&o.file, path)) {
-    error = "cannot write " + path + ": " + strerror(errno);
-    return false;
-  }
-  o.slot = register_temporary(o.file.temp.c_str());
-  return true;
-}
-
-bool commit(Output& o, std::string& error) {
-  bool ok = output_commit(&o.file);
-  if (!ok) error = "cannot write " + o.file.path + ": " + strerror(errno);
-  unregister_temporary(o.slot);
-  o.slot = -1;
-  return ok;
-}
-
-void discard(Output& o) {
-  output_discard(&o.file);
-  unregister_temporary(o.slot);
-  o.slot = -1;
-}
-
 std::string frame_name(const std::string& dir, int64_t k) {
   char name[32];
   snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(k));
   return dir + name;
 }
 
-// Everything one capture writes.
+// Everything one capture writes. Outputs are opened (and their temporaries
+// registered for a stop) by one thread at a time: the main thread before
+// and after the frame loop, the writer thread during it.
 struct Capture {
   CaptureArgs args;
   int64_t first = 0, end = 0;
-  Output video, wav, chapters;
+  OutputFile video, wav, chapters;
   EncoderInputs inputs;
   VideoEncoder encoder;
 };
@@ -77,56 +50,69 @@ void discard_all(Capture& c) {
     finish_encoder(c.encoder, ignored);
   }
   scratch_remove(c.encoder.log);
-  discard(c.video);
-  discard(c.wav);
-  discard(c.chapters);
+  output_discard(&c.video);
+  output_discard(&c.wav);
+  output_discard(&c.chapters);
   remove_inputs(c.inputs);
 }
 
-// Two outputs that are one file under two names (a symlink in the frames
-// folder) would overwrite each other.
-bool distinct_outputs(const Capture& c, std::string& error) {
-  if (!c.args.frames) return true;
-  std::vector<std::string> names = {c.args.frames_dir + "/soundtrack.wav", c.args.frames_dir + "/chapters.txt"};
-  for (int64_t k = c.first; k < c.end; ++k) names.push_back(frame_name(c.args.frames_dir, k));
-  std::vector<std::pair<std::pair<dev_t, ino_t>, size_t>> seen;
+bool open_output(OutputFile* f, const std::string& path, std::string& error) {
+  if (output_open(f, path)) return true;
+  error = output_failure(*f, errno);
+  return false;
+}
+
+// Every file of a frames capture, looked at: two of them that are one file
+// under two names (a symlink in the folder) would overwrite each other.
+bool distinct_frame_outputs(const Capture& c, std::string& error) {
+  const std::string& dir = c.args.frames_dir;
+  std::vector<std::string> names = {dir + "/soundtrack.wav", dir + "/chapters.txt"};
+  for (int64_t k = c.first; k < c.end; ++k) names.push_back(frame_name(dir, k));
+  std::vector<OutputFile> files(names.size());
+  std::vector<const OutputFile*> looked;
   for (size_t i = 0; i < names.size(); ++i) {
-    struct stat st;
-    if (stat(names[i].c_str(), &st) != 0) continue;
-    for (const auto& s : seen)
-      if (s.first.first == st.st_dev && s.first.second == st.st_ino) {
-        error = names[s.second] + " and " + names[i] + " are the same file: give each output a file of its own";
-        return false;
-      }
-    seen.push_back({{st.st_dev, st.st_ino}, i});
+    if (!output_look(&files[i], names[i])) {
+      error = output_failure(files[i], errno);
+      return false;
+    }
+    looked.push_back(&files[i]);
   }
-  return true;
+  return output_distinct(looked, &error);
 }
 
 bool claim_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
-  if (!a.frames) return claim(c.video, a.out, error);
+  if (!a.frames) return open_output(&c.video, a.out, error);
   if (mkdir(a.frames_dir.c_str(), 0777) != 0 && errno != EEXIST) {
     error = "cannot write " + a.frames_dir + ": " + strerror(errno);
     return false;
   }
-  return distinct_outputs(c, error) && claim(c.wav, a.frames_dir + "/soundtrack.wav", error) &&
-         claim(c.chapters, a.frames_dir + "/chapters.txt", error);
+  return distinct_frame_outputs(c, error) && open_output(&c.wav, a.frames_dir + "/soundtrack.wav", error) &&
+         open_output(&c.chapters, a.frames_dir + "/chapters.txt", error);
+}
+
+bool write_soundtrack(Capture& c, const std::vector<int16_t>& pcm, std::string& error) {
+  int format = 0;
+  SoundOut sound;
+  const sf_count_t frames = static_cast<sf_count_t>(pcm.size() / 2);
+  if (!sound_format_for(c.wav, true, &format, &error) || !sound_open(&sound, &c.wav, format, frames, &error))
+    return false;
+  sound_write_short(&sound, pcm.data(), frames);  // a failed write shows when it closes
+  return sound_close(&sound, &error);
 }
 
 // The soundtrack of the range, the chapters, and for a video the encoder.
 bool prepare_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
   if (!a.frames) {
-    if (start_video(a, c.first, c.end, c.video.file.temp, c.inputs, c.encoder, error)) return true;
+    const std::string written = c.video.kind == OUTPUT_REPLACED ? c.video.temp : "";
+    if (start_video(a, c.first, c.end, written, c.video.fd, c.inputs, c.encoder, error)) return true;
     error = "cannot write " + a.out + ": " + error;
     return false;
   }
-  std::vector<int16_t> pcm = range_soundtrack(a.fps, c.first, c.end);
-  std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps), why;
-  if (!write_wav(c.wav.file.fd, pcm, why)) return error = "cannot write " + c.wav.file.path + ": " + why, false;
-  if (!write_all(c.chapters.file.fd, text.data(), text.size()))
-    return error = "cannot write " + c.chapters.file.path + ": " + strerror(errno), false;
+  std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps);
+  if (!write_soundtrack(c, range_soundtrack(a.fps, c.first, c.end), error)) return false;
+  if (!output_write(&c.chapters, text.data(), text.size())) return error = output_failure(c.chapters, errno), false;
   return true;
 }
 
@@ -136,26 +122,35 @@ bool store_video_frame(void* target, int64_t, const uint8_t* rgb, std::string& e
 
 bool store_png_frame(void* target, int64_t k, const uint8_t* rgb, std::string& error) {
   Capture& c = *static_cast<Capture*>(target);
-  Output png;
-  std::string why;
-  bool ok = claim(png, frame_name(c.args.frames_dir, k), error);
-  if (ok && !write_png(png.file.fd, rgb, kCaptureWidth, kCaptureHeight, why)) {
-    error = "cannot write " + png.file.path + ": " + why;
-    ok = false;
-  }
-  ok = ok && commit(png, error);
-  discard(png);
-  return ok;
+  return png_save_rgb(frame_name(c.args.frames_dir, k), rgb, kCaptureWidth, kCaptureHeight, false, &error);
+}
+
+bool commit(OutputFile* f, std::string& error) {
+  if (output_commit(f)) return true;
+  error = output_failure(*f, errno);
+  return false;
 }
 
 bool finish_outputs(Capture& c, std::string& error) {
-  if (c.args.frames) return commit(c.wav, error) && commit(c.chapters, error);
+  if (c.args.frames) {
+    // Both or neither, whatever signal comes in between.
+    stop_hold();
+    bool ok = commit(&c.wav, error) && commit(&c.chapters, error);
+    stop_release();
+    return ok;
+  }
   std::string encoder_error;
   if (!finish_encoder(c.encoder, encoder_error)) {
     error = "cannot write " + c.args.out + ": " + encoder_error;
     return false;
   }
-  return commit(c.video, error);
+  return commit(&c.video, error);
+}
+
+// A closed window stops the capture as a signal would, ffmpeg with it.
+[[noreturn]] void window_closed(const std::string& written) {
+  fail(1, "the window was closed: the capture to " + written + " stopped before its end");
+  stop_exit(1);
 }
 
 }  // namespace
@@ -177,17 +172,14 @@ int main(int argc, char** argv) {
   c.end = end_frame(a.to, a.fps);
 
   // The outputs are claimed before anything is rendered.
-  stop_on_signals();
+  stop_signals_install();
   if (!claim_outputs(c, error)) {
     discard_all(c);
     return fail(2, error);
   }
   const std::string& written = a.frames ? a.frames_dir : a.out;
   ShowStart show = start_show(error);
-  if (show == ShowStart::window_closed) {
-    discard_all(c);
-    return fail(1, "the window was closed: the capture to " + written + " stopped before its end");
-  }
+  if (show == ShowStart::window_closed) window_closed(written);
   if (show == ShowStart::failed || !prepare_outputs(c, error)) {
     discard_all(c);
     return fail(1, error);
@@ -204,19 +196,16 @@ int main(int argc, char** argv) {
   run.progress = &progress;
   RunEnd end = run_frames(run, error);
   double seconds = progress_end(progress);
-  if (end == RunEnd::window_closed) {
-    discard_all(c);
-    return fail(1, "the window was closed: the capture to " + written + " stopped before its end");
-  }
+  if (end == RunEnd::window_closed) window_closed(written);
   if (end == RunEnd::failed) {
     if (!a.frames && c.encoder.pid > 0) {
       // Why ffmpeg stopped taking frames, if it did.
       std::string encoder_error = error;
       finish_encoder(c.encoder, encoder_error);
-      error = encoder_error;
+      error = "cannot write " + a.out + ": " + encoder_error;
     }
     discard_all(c);
-    return fail(1, "cannot write " + written + ": " + error);
+    return fail(1, error);
   }
   if (!finish_outputs(c, error)) {
     discard_all(c);

@@ -1,9 +1,7 @@
 #include "outputs.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +13,7 @@
 
 #include "chapters.h"
 #include "show.h"
-#include "stop.h"
+#include "stop_signals.h"
 
 bool find_on_path(const std::string& program) {
   const char* path = getenv("PATH");
@@ -55,7 +53,7 @@ bool scratch_create(ScratchFile& f, const char* stem, const std::string& content
     return false;
   }
   f.path = buffer.data();
-  f.slot = register_temporary(f.path.c_str());
+  f.slot = stop_register_temp(f.path.c_str());
   bool ok = write_all(fd, contents.data(), contents.size());
   int e = errno;
   if (close(fd) != 0 && ok) {
@@ -72,7 +70,7 @@ bool scratch_create(ScratchFile& f, const char* stem, const std::string& content
 
 void scratch_remove(ScratchFile& f) {
   if (!f.path.empty()) unlink(f.path.c_str());
-  unregister_temporary(f.slot);
+  stop_unregister_temp(f.slot);
   f.slot = -1;
   f.path.clear();
 }
@@ -114,7 +112,8 @@ static std::vector<std::string> encoder_command(const CaptureArgs& args, const s
   return cmd;
 }
 
-static bool start_encoder(const std::vector<std::string>& command, VideoEncoder& encoder, std::string& error) {
+static bool start_encoder(const std::vector<std::string>& command, int out_fd, VideoEncoder& encoder,
+                          std::string& error) {
   if (!scratch_create(encoder.log, "log", "", error)) return false;
   int log_fd = open(encoder.log.path.c_str(), O_WRONLY | O_CLOEXEC);
   int fds[2];
@@ -131,8 +130,9 @@ static bool start_encoder(const std::vector<std::string>& command, VideoEncoder&
   if (pid == 0) {
     dup2(fds[0], 0);
     dup2(log_fd, 2);
-    // The capture's own handlers do not belong to ffmpeg.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    if (out_fd == 3) fcntl(3, F_SETFD, 0);
+    else if (out_fd >= 0) dup2(out_fd, 3);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     execvp("ffmpeg", argv.data());
     _exit(127);
   }
@@ -144,14 +144,13 @@ static bool start_encoder(const std::vector<std::string>& command, VideoEncoder&
     error = "cannot start ffmpeg: " + std::string(strerror(e));
     return false;
   }
-  signal(SIGPIPE, SIG_IGN);  // a dead encoder shows as a write error instead
-  register_child(pid);
+  stop_register_child(pid);
   encoder.pid = pid;
   encoder.pipe_fd = fds[1];
   return true;
 }
 
-bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path,
+bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path, int out_fd,
                  EncoderInputs& inputs, VideoEncoder& encoder, std::string& error) {
   std::vector<int16_t> pcm = range_soundtrack(args.fps, first, end);
   std::string raw(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(int16_t));
@@ -161,7 +160,9 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
   encoder.user_path = args.out;
   encoder.written_path = written_path;
-  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, written_path), encoder, error);
+  const std::string out = written_path.empty() ? "pipe:3" : written_path;
+  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, out),
+                       written_path.empty() ? out_fd : -1, encoder, error);
 }
 
 void remove_inputs(EncoderInputs& inputs) {
@@ -205,7 +206,7 @@ bool finish_encoder(VideoEncoder& encoder, std::string& error) {
   do {
     done = waitpid(encoder.pid, &status, 0);
   } while (done < 0 && errno == EINTR);
-  register_child(0);
+  stop_unregister_child(encoder.pid);
   encoder.pid = -1;
   bool ok = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ok) {
@@ -219,60 +220,5 @@ bool finish_encoder(VideoEncoder& encoder, std::string& error) {
             (said.empty() ? "" : ": " + said);
   }
   scratch_remove(encoder.log);
-  return ok;
-}
-
-bool write_png(int fd, const uint8_t* rgb, int width, int height, std::string& error) {
-  int own = dup(fd);
-  FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
-  if (!file) {
-    if (own >= 0) close(own);
-    error = strerror(errno);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    int e = errno;
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-    error = e ? strerror(e) : "the PNG library failed";
-    return false;
-  }
-  errno = 0;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  bool ok = fflush(file) == 0 && !ferror(file);
-  int e = errno;
-  if (fclose(file) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) error = strerror(e);
-  return ok;
-}
-
-bool write_wav(int fd, const std::vector<int16_t>& pcm, std::string& error) {
-  SF_INFO info;
-  memset(&info, 0, sizeof info);
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-  if (!file) {
-    error = sf_strerror(nullptr);
-    return false;
-  }
-  errno = 0;
-  sf_count_t frames = static_cast<sf_count_t>(pcm.size() / 2);
-  bool ok = sf_writef_short(file, pcm.data(), frames) == frames;
-  int e = errno;
-  if (sf_close(file) != 0) ok = false;
-  if (!ok) error = e ? strerror(e) : sf_strerror(nullptr);
   return ok;
 }

@@ -1,5 +1,5 @@
-// Where captured frames go: an ffmpeg process that encodes the video with
-// the soundtrack and the chapters, or PNG files plus a WAV of the soundtrack.
+// The encoder: an ffmpeg process that takes the frames through a pipe and
+// encodes the video with the soundtrack and the chapters of the range.
 #pragma once
 #include <sys/types.h>
 
@@ -27,23 +27,21 @@ struct VideoEncoder {
   size_t frame_bytes = 0;
   int64_t taken = 0;           // frames written whole into the pipe
   std::string user_path;       // the video as the user named it
-  std::string written_path;    // where ffmpeg writes it
+  std::string written_path;    // the name ffmpeg writes, when it writes one
   ScratchFile log;
 };
 struct EncoderInputs {
   ScratchFile audio, chapters;
 };
-// ffmpeg for frames [first, end) of a capture, writing written_path, with
-// the soundtrack and the chapters of the range as scratch files beside it.
-bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path,
+// ffmpeg for frames [first, end) of a capture, with the soundtrack and the
+// chapters of the range as scratch files. It writes the file written_path
+// names or, when that is empty, into out_fd as it stands (a device, a FIFO,
+// a pipe), so that nothing but the user's own file is written.
+bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path, int out_fd,
                  EncoderInputs& inputs, VideoEncoder& encoder, std::string& error);
 void remove_inputs(EncoderInputs& inputs);
 bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error);
 // Closes the pipe and waits for ffmpeg; false with what it said when it failed.
 bool finish_encoder(VideoEncoder& encoder, std::string& error);
 
-// RGB rows, top first; false with the errno text in error.
-bool write_png(int fd, const uint8_t* rgb, int width, int height, std::string& error);
-// Interleaved stereo 16-bit samples at 44,100 Hz as a WAV file.
-bool write_wav(int fd, const std::vector<int16_t>& pcm, std::string& error);
 bool write_all(int fd, const void* data, size_t size);

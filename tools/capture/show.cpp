@@ -13,7 +13,7 @@
 #include "playback.h"
 #include "scenes.h"
 #include "startup.h"
-#include "stop.h"
+#include "stop_signals.h"
 #include "synth.h"
 
 // The song, rendered on a thread of its own while the window is watched.
@@ -52,7 +52,7 @@ ShowStart start_show(std::string& error) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
   pthread_sigmask(SIG_BLOCK, &stops, &before);
   const bool sdl = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) >= 0;
-  stop_on_signals();
+  stop_signals_install();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (!sdl) {
     error = std::string("cannot start SDL: ") + SDL_GetError();

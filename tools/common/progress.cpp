@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -66,21 +67,30 @@ double progress_end(Progress& p) {
 
 void progress_while(Progress& p, const std::function<void()>& job, const std::function<int64_t()>& count) {
   std::atomic<bool> done{false};
+  std::exception_ptr failure;
   std::thread worker;
   try {
-    worker = std::thread([&job, &done] {
-      job();
+    worker = std::thread([&job, &done, &failure] {
+      try {
+        job();
+      } catch (...) {
+        failure = std::current_exception();
+      }
       done.store(true);
     });
   } catch (const std::system_error&) {
     job();
-    done.store(true);
+    return;
   }
   while (!done.load()) {
     progress_show(p, count());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (worker.joinable()) worker.join();
+  worker.join();
+  if (failure) {
+    progress_end(p);
+    std::rethrow_exception(failure);
+  }
   progress_show(p, p.total);
   progress_end(p);
 }

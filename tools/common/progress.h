@@ -25,6 +25,7 @@ void progress_show(Progress& p, int64_t done);
 // Ends the line on a terminal; the seconds since the start.
 double progress_end(Progress& p);
 // Runs job on a thread of its own while the calling thread shows count()
-// out of the total; ends the line when the job is done. Without a thread to
+// out of the total; ends the line when the job is done. What the job throws
+// (std::bad_alloc when memory is short) comes out here. Without a thread to
 // be had the job runs here, without a progress line.
 void progress_while(Progress& p, const std::function<void()>& job, const std::function<int64_t()>& count);
