@@ -152,4 +152,62 @@ TEST(CaptureTool, VideoHasTheStatedStreamsAndFrameCount) {
   remove_dir(dir);
 }
 
+mode_t file_type(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+TEST(CaptureTool, SymlinksAreFollowedAndFifosPipesAndDevicesWrittenInPlace) {
+  struct Case {
+    const char* name;
+    std::string setup;    // shell lines run in the case's folder first
+    std::string command;  // the run there ($T is the tool, $R the range)
+    const char* output;   // the name given to the tool, checked afterwards
+    mode_t type;          // what that name must still be
+    const char* video;    // the file that must then hold the video
+  };
+  const Case cases[] = {
+      {"symlink", "echo older > real.mkv; ln -s real.mkv link.mkv", "$T --out link.mkv $R", "link.mkv", S_IFLNK,
+       "real.mkv"},
+      {"pipe", "", "set -o pipefail; $T --out - $R | cat > piped.mkv", nullptr, 0, "piped.mkv"},
+      {"fifo", "mkfifo fifo", "cat fifo > read.mkv & $T --out fifo $R; s=$?; wait; exit $s", "fifo", S_IFIFO,
+       "read.mkv"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = make_dir(std::string("in-place-") + c.name);
+    ProcessResult r = run_process({"bash", "-c",
+                                   "cd '" + dir + "' && T='" + capture_tool() + "' && R='--fps 10 --from 1 --to 2' && " +
+                                       (c.setup.empty() ? "" : c.setup + " && ") + "{ " + c.command + "\n}"},
+                                  {}, 600000);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    if (c.output) {
+      EXPECT_EQ(file_type(dir + "/" + c.output), c.type) << c.name;
+    }
+    EXPECT_EQ(probe(dir + "/" + c.video, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "10")
+        << c.name;
+    for (const std::string& name : list_dir(dir)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << c.name;
+    remove_dir(dir);
+  }
+  // A device that takes nothing: the reason, with the user's path.
+  ProcessResult full = capture({"--out", "/dev/full", "--fps", "10", "--from", "1", "--to", "2"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("velquanta-capture: cannot write /dev/full: "), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+}
+
+TEST(CaptureTool, ProgressCountsThePreRollAndShowsRateAndTimeLeft) {
+  // On a terminal (script gives it one) the line counts every frame drawn:
+  // from 100 s at 10 frames a second that is 1010, not the 10 stored.
+  const std::string dir = make_dir("progress");
+  ProcessResult r = run_process(
+      {"script", "-qec", capture_tool() + " --frames '" + dir + "' --fps 10 --from 100 --to 101", "/dev/null"}, {},
+      600000);
+  remove_dir(dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("/1010 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" left"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1010/1010 frames"), std::string::npos) << r.out;
+}
+
 }  // namespace
