@@ -28,23 +28,41 @@ static void copy_flipped(const uint8_t* gl_rows, uint8_t* rgb, int width, int he
 
 static size_t frame_bytes(const Readback& r) { return static_cast<size_t>(r.width) * r.height * 3; }
 
+// Under a framebuffer of the SDL layer's own (SDL 1.2 over SDL2) there is
+// no back buffer to read: the frame is read from the buffer the current draw
+// framebuffer draws into, and the read binding found is put back after.
+struct ReadSource {
+  bool framebuffers = false;
+  GLint read_fbo = 0, draw_fbo = 0;
+  GLint read_buffer = GL_BACK;  // of the framebuffer bound for reading
+};
+
+static ReadSource bind_read_source() {
+  ReadSource s;
+  s.framebuffers = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+  GLint draw_buffer = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
+  if (s.framebuffers) {
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.read_fbo);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.draw_fbo);
+    if (s.read_fbo != s.draw_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(s.draw_fbo));
+  }
+  glGetIntegerv(GL_READ_BUFFER, &s.read_buffer);
+  glReadBuffer(static_cast<GLenum>(draw_buffer));
+  return s;
+}
+
+static void restore_read_source(const ReadSource& s) {
+  glReadBuffer(static_cast<GLenum>(s.read_buffer));
+  if (s.framebuffers && s.read_fbo != s.draw_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(s.read_fbo));
+}
+
 bool readback_open(Readback& r, int width, int height, bool overlapped, std::string& error) {
   r.width = width;
   r.height = height;
   forget_errors();
-  // Under a framebuffer of the SDL layer's own (SDL 1.2 over SDL2) the back
-  // buffer is not there to read: read what the draw framebuffer draws into.
-  GLint draw_buffer = GL_BACK;
-  glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
-  if (GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object) {
-    GLint draw_fbo = 0, read_fbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
-    if (read_fbo != draw_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_fbo);
-  }
-  r.read_buffer = static_cast<GLenum>(draw_buffer);
-  glReadBuffer(r.read_buffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  restore_read_source(bind_read_source());
   if (!gl_clean("choosing the buffer to read frames from", error)) return false;
 
   r.overlapped = overlapped && (GLEW_VERSION_2_1 || GLEW_ARB_pixel_buffer_object);
@@ -69,6 +87,7 @@ bool readback_pending(const Readback& r) { return r.issued > r.collected; }
 
 bool readback_issue(Readback& r, int64_t frame, std::string& error) {
   forget_errors();
+  const ReadSource source = bind_read_source();
   if (!r.overlapped) {
     glReadPixels(0, 0, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, r.scratch);
   } else {
@@ -78,6 +97,7 @@ bool readback_issue(Readback& r, int64_t frame, std::string& error) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     r.held[slot] = frame;
   }
+  restore_read_source(source);
   if (!r.overlapped) r.held[0] = frame;
   ++r.issued;
   return gl_clean("reading a frame back", error);

@@ -13,15 +13,15 @@ constexpr int kReadbackRing = 3;
 struct Readback {
   int width = 0, height = 0;
   bool overlapped = false;
-  GLenum read_buffer = GL_BACK;
   GLuint pbo[kReadbackRing] = {};
   int64_t held[kReadbackRing] = {-1, -1, -1};  // frame in each buffer, -1 when free
   int64_t issued = 0, collected = 0;            // frames read and copied out so far
   uint8_t* scratch = nullptr;                   // serial: the frame as GL gives it
 };
 
-// Chooses the buffer to read (the one the current draw framebuffer draws
-// into) and, when overlapped and pixel buffers exist, creates the ring.
+// Checks that the frames can be read from the buffer the current draw
+// framebuffer draws into and, when overlapped and pixel buffers exist,
+// creates the ring.
 bool readback_open(Readback& r, int width, int height, bool overlapped, std::string& error);
 // Starts reading the frame just drawn, before the swap. Serial, the frame is
 // complete in the scratch buffer on return.
