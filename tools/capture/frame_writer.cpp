@@ -24,8 +24,7 @@ static void writer_loop(FrameWriter* w) {
   }
 }
 
-bool writer_start(FrameWriter& w, size_t frame_bytes, int depth, bool threaded, StoreFrame store, void* target,
-                  std::string& error) {
+void writer_start(FrameWriter& w, size_t frame_bytes, int depth, bool threaded, StoreFrame store, void* target) {
   w.store = store;
   w.target = target;
   w.threaded = threaded;
@@ -33,15 +32,12 @@ bool writer_start(FrameWriter& w, size_t frame_bytes, int depth, bool threaded, 
   w.buffers.assign(static_cast<size_t>(depth), std::vector<uint8_t>(frame_bytes));
   w.frame_of.assign(static_cast<size_t>(depth), -1);
   for (int i = 0; i < depth; ++i) w.free_buffers.push_back(i);
-  if (!threaded) return true;
+  if (!threaded) return;
   try {
     w.thread = std::thread(writer_loop, &w);
-  } catch (const std::system_error& e) {
-    // No thread to be had: store each frame in turn instead.
+  } catch (const std::system_error&) {
     w.threaded = false;
   }
-  (void)error;
-  return true;
 }
 
 int writer_claim(FrameWriter& w) {

@@ -28,9 +28,9 @@ struct FrameWriter {
   std::thread thread;
 };
 
-// depth: frames that may wait in the queue.
-bool writer_start(FrameWriter& w, size_t frame_bytes, int depth, bool threaded, StoreFrame store, void* target,
-                  std::string& error);
+// depth: frames that may wait in the queue. Without a thread to be had it
+// stores each frame as it is handed over.
+void writer_start(FrameWriter& w, size_t frame_bytes, int depth, bool threaded, StoreFrame store, void* target);
 // A buffer to fill with the next frame; waits while the queue is full.
 // Returns -1 once storing has failed.
 int writer_claim(FrameWriter& w);

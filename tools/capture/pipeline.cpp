@@ -19,7 +19,7 @@ RunEnd run_frames(const FrameRun& run, std::string& error) {
   FrameWriter writer;
   const size_t bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
   if (!readback_open(readback, kCaptureWidth, kCaptureHeight, !run.serial, error)) return RunEnd::failed;
-  writer_start(writer, bytes, 4, !run.serial, run.store, run.target, error);
+  writer_start(writer, bytes, 4, !run.serial, run.store, run.target);
 
   VirtualClock clock{run.rate};
   RunEnd result = RunEnd::done;
