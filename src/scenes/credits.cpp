@@ -70,13 +70,16 @@ void wire_spheres(double td) {
   glTranslatef(0, 0, 1.6f);
   for (int k = 0; k < 2; ++k) {
     glColor3f(0, 0, 0);
-    glRotatef(static_cast<float>(180 * sin(td * 0.1)), 1, 1, 0.5f);
+    glRotatef(credits_sphere_turn(td), 1, 1, 0.5f);
     gluQuadricDrawStyle(quadric, GLU_LINE);
-    gluSphere(quadric, k * 1.19, 32, 32);
+    gluSphere(quadric, credits_sphere_radius(k), 32, 32);
   }
 }
 
 }  // namespace
+
+float credits_sphere_turn(double td) { return static_cast<float>(180 * sin(td * 0.1)); }
+double credits_sphere_radius(int k) { return k * 1.19; }
 
 void credits_content() {
   const double td = timedelta;

@@ -23,7 +23,11 @@ void color(int i, double rgb[3]) {
   rgb[2] = 2 * cos(melodiaEnv) * (i * 0.02) + 0.21;
 }
 
-const turtle_run run = {3, &st2, GL_LINES, 2.0f, 3.0f, 0.09f, minus_turn, plus_turn, color};
+}  // namespace
+
+const turtle_run finale_run = {3, &st2, GL_LINES, 2.0f, 3.0f, 0.09f, minus_turn, plus_turn, color};
+
+namespace {
 
 void logo(double td) {
   glTranslatef(-0.09f, 0, 0);
@@ -41,7 +45,7 @@ void line_figure(double td) {
   glTranslatef(-0.2f, 0, 0);
   glRotatef(static_cast<float>(180 * sin(td * 0.7) + 5.0 * snareEnv), 0, 0, 0.4f);
   glTranslatef(-0.7f, 0.45f, 0);
-  render_lsystem(run);
+  render_lsystem(finale_run);
   glPopMatrix();
 }
 

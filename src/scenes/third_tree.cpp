@@ -21,9 +21,9 @@ void color(int i, double rgb[3]) {
   rgb[2] = 2 * cos(melodiaEnv) * (i * 0.01) + 0.21;
 }
 
-const turtle_run run = {1, &st2, GL_LINES, 2.0f, 15.0f, TURTLE_NONE, minus_turn, plus_turn, color};
-
 }  // namespace
+
+const turtle_run third_tree_run = {1, &st2, GL_LINES, 2.0f, 15.0f, TURTLE_NONE, minus_turn, plus_turn, color};
 
 // On the music time, before the scene pass: this frame draws it.
 void third_tree_growth(float T) {
@@ -36,6 +36,6 @@ void third_tree_content() {
   glPushMatrix();
   glLoadIdentity();
   glTranslatef(0, 1.2f, 0);
-  render_lsystem(run);
+  render_lsystem(third_tree_run);
   glPopMatrix();
 }

@@ -10,11 +10,12 @@
 #include "scene_content.h"
 #include "timeline.h"
 
+double title_zoom(double td) { return td > TITLE_ZOOM_START ? (td + 3) - SECOND_TREE_START : 0.0; }
+
 void title_content() {
   const double td = timedelta;
   glLoadIdentity();
-  // Seconds into the zoom.
-  const double z = td > TITLE_ZOOM_START ? (td + 3) - SECOND_TREE_START : 0.0;
+  const double z = title_zoom(td);
   glScalef(static_cast<float>(0.1 * cos(td) + (14 * z + 8.9)), static_cast<float>(0.2 * cos(td) + (6 * z + 9)), 0);
   glRotatef(180, 1, 0, 0);
   glTranslatef(static_cast<float>(0.01 * sin(td * 0.5)), static_cast<float>(0 - 0.2 * z), 0);

@@ -11,7 +11,7 @@
 #include "golden_hashes.h"
 #include "lsystem.h"
 #include "playback.h"
-#include "png_file.h"
+#include "png_read.h"
 #include "synth.h"
 
 namespace {

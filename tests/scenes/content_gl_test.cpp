@@ -127,7 +127,7 @@ TEST(PictureScenes, DrawCountsAtTheExampleTimes) {
       {2, 57.0, 60.0f, 0, "Title: nothing up to three seconds after its start"},
       {2, 60.0, 60.0f, 297, "Title: n = trunc(2.834256 x 35) = 99, three triangles each"},
       {6, 127.95, 130.0f, 0, "Credits: none before the first slot"},
-      {6, 128.0, 130.0f, 11, "Credits: (128 - 127.960416) x 300 = 11.875"},
+      {6, 128.0, 130.0f, 11, "Credits: (128 - the first card's start) x 300 = 11.875"},
       {6, CREDITS_FIRST_CARD + 0.005, 130.0f, 3, "Credits: n of 1 or 2 draws three"},
       {6, CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS + 0.005, 130.0f, 3, "Credits, second card: three"},
       {6, CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS + 0.005, 140.0f, 3, "Credits, third card: three"},

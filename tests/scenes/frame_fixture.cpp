@@ -57,8 +57,15 @@ void set_clocks(double td, float strings, float basari, float snare, float melod
   melodiaEnv = melodia;
 }
 
-void write_screen_png(const std::string& path) { write_png(path, image_from_gl(1024, 768, read_pixels(0, 0, 1024, 768))); }
-void write_picture_png(const std::string& path) { write_png(path, image_from_gl(512, 512, captured_picture())); }
+// Pictures kept for a look after the run; a failed write fails no test.
+void write_screen_png(const std::string& path) {
+  std::string error;
+  png_save_rgb(path, read_pixels(0, 0, 1024, 768).data(), 1024, 768, true, &error);
+}
+void write_picture_png(const std::string& path) {
+  std::string error;
+  png_save_rgb(path, captured_picture().data(), 512, 512, true, &error);
+}
 
 Feedback feedback_of(void (*draw)()) {
   Feedback f;
