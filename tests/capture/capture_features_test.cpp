@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture_run.h"
+#include "png_read.h"
 #include "process.h"
 
 namespace {
@@ -82,9 +83,10 @@ TEST(CaptureFeatures, LosslessVideoDecodesToThePngFramesByteForByte) {
   for (int k = 0; k < 10; ++k) {
     char name[32];
     snprintf(name, sizeof name, "/frame-%06d.png", 175 + k);
-    std::vector<uint8_t> png = png_rgb(dir + "/frames" + name);
-    ASSERT_EQ(png.size(), frame_bytes) << name;
-    EXPECT_EQ(memcmp(png.data(), video.data() + k * frame_bytes, frame_bytes), 0) << name << " differs";
+    RgbImage png;
+    ASSERT_TRUE(read_png(dir + "/frames" + name, png)) << name;
+    ASSERT_EQ(png.rgb.size(), frame_bytes) << name;
+    EXPECT_EQ(memcmp(png.rgb.data(), video.data() + k * frame_bytes, frame_bytes), 0) << name << " differs";
   }
   remove_dir(dir);
 }

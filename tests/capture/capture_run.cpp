@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <dirent.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -38,16 +37,6 @@ void remove_dir(const std::string& dir) { shell_output("rm -rf '" + dir + "'"); 
 
 std::string probe(const std::string& file, const std::string& what) {
   return shell_output("ffprobe -v error " + what + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
-}
-
-std::vector<uint8_t> png_rgb(const std::string& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return {};
-  return rgb;
 }
 
 std::string decoded_rgb(const std::string& video) {

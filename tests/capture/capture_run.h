@@ -16,8 +16,6 @@ void remove_dir(const std::string& dir);
 
 // One ffprobe entry list, values a line.
 std::string probe(const std::string& file, const std::string& what);
-// A PNG's pixels as RGB rows, top first; empty when it cannot be read.
-std::vector<uint8_t> png_rgb(const std::string& path);
 // The video stream decoded to RGB rows, frame after frame.
 std::string decoded_rgb(const std::string& video);
 // Sends what a window manager sends when the user closes the window.
