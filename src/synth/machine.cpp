@@ -19,7 +19,11 @@ const SynUnitFunc syn_unit_table[SYN_OPCODES] = {
 };
 
 double Power(double x) {
-  double whole = std::fabs(x) < 2147483647.0 ? static_cast<double>(static_cast<int32_t>(x)) : std::trunc(x);
+  // From 2^31 on the result is infinite or zero whatever the fraction, and
+  // a NaN stays a NaN: exp2 says so without an integer conversion that
+  // would overflow.
+  if (!(std::fabs(x) < 2147483647.0)) return std::exp2(x);
+  double whole = static_cast<double>(static_cast<int32_t>(x));
   double fraction = std::exp2(x - whole);
   // 2^whole built from its bits: multiplying by it rounds exactly as ldexp
   // does, without the library call.
@@ -49,6 +53,15 @@ double FloatRandomNumber() { return syn_random(&syn_globals); }
 
 void syn_random_skip(int32_t* seed, int draws) {
   for (int n = 0; n < draws; ++n) *seed = next_seed(*seed);
+}
+
+int32_t syn_random_jump(int32_t seed, uint64_t draws) {
+  uint32_t factor = 16007u, result = static_cast<uint32_t>(seed);
+  for (; draws != 0; draws >>= 1) {
+    if (draws & 1) result *= factor;
+    factor *= factor;
+  }
+  return static_cast<int32_t>(result);
 }
 
 namespace {

@@ -252,7 +252,7 @@ void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
       if (r.voice->note == 0) r.sounding = s + 1;
     }
     int f = first_frame + s;
-    if (instrument >= 0 && ((f & 255) == 255 || f == SYNTH_SONG_FRAMES - 1))
+    if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame))
       syn_record_envelope(f, instrument, r.voice);
   }
 }
