@@ -207,12 +207,13 @@ bool assign_rows(SynChainPlan& p, const uint8_t* target) {
 }
 
 // Neighbouring single units that keep state from frame to frame are run
-// together, frame by frame, so that their work overlaps.
+// together, frame by frame, so that their work overlaps. Echoes run their
+// lines over the whole block instead.
 void pair_steps(SynChainPlan& p) {
   auto single_stateful = [&p](int step) {
     if (step == p.lead || p.step_start[step + 1] - p.step_start[step] != 1) return false;
     uint8_t op = p.unit[p.order[p.step_start[step]]].op;
-    return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST || op == SYN_DLL;
+    return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST;
   };
   for (int step = 0; step + 1 < p.steps; ++step)
     if (single_stateful(step) && single_stateful(step + 1)) {

@@ -1,5 +1,6 @@
 #include "render_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render.h"
@@ -93,6 +94,29 @@ void unit_frames(const SynBlockRun& r, int k, int from, int to) {
   for (int s = from; s < to; ++s) unit_frame<Op, Code>(x, s);
 }
 
+// An echo or reverberator over frames from to to - 1: the read offsets first
+// (the modulation phase moves frame by frame), then one line at a time over
+// all frames when no frame reads what this block wrote, else frame by
+// frame.
+void delay_frames(const SynBlockRun& r, int k, int from, int to) {
+  UnitFrames x = unit_frames_of(r, k);
+  const float* value = x.u.value;
+  const uint8_t* byte = x.u.byte;
+  int m[SYN_BLOCK_FRAMES];
+  int n = to - from, largest = 0;
+  for (int s = 0; s < n; ++s) {
+    m[s] = x.fixed ? x.m : syn_delay_modulation(x.record, value[4], value[5]);
+    largest = std::max(largest, m[s]);
+  }
+  double* top = &x.rows->stack[from][x.p.depth - 1];
+  if (syn_delay_lines_apart(byte, largest, n)) {
+    syn_delay_block(value, byte, x.record, top, SYN_STACK_SIZE, m, n);
+    return;
+  }
+  for (int s = 0; s < n; ++s)
+    top[s * SYN_STACK_SIZE] = syn_delay_lines(value, byte, x.record, top[s * SYN_STACK_SIZE], m[s]);
+}
+
 // Two neighbouring steps taken together frame by frame (the chain's own
 // order for those two), so that the two units' work from frame to frame
 // overlaps instead of each waiting on its own previous frame.
@@ -150,7 +174,7 @@ void run_frames(const SynBlockRun& r, int k, int from, int to) {
     case SYN_VCO: unit_frames<SYN_VCO>(r, k, from, to); break;
     case SYN_VCF: unit_frames<SYN_VCF>(r, k, from, to); break;
     case SYN_DST: unit_frames<SYN_DST>(r, k, from, to); break;
-    case SYN_DLL: unit_frames<SYN_DLL>(r, k, from, to); break;
+    case SYN_DLL: delay_frames(r, k, from, to); break;
     case SYN_FOP: run_fop_frames(r, k, from, to); break;
     case SYN_FST: unit_frames<SYN_FST>(r, k, from, to); break;
     case SYN_PAN: unit_frames<SYN_PAN>(r, k, from, to); break;
