@@ -7,16 +7,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "units.h"
+#include "unit_types.h"
 
 SynVoice syn_voices[SYN_BLOCKS];
 int32_t RandSeed = 1;
 SynContext syn_globals = {&RandSeed, &syn_delay_buffer_ofs};
-
-const SynUnitFunc syn_unit_table[SYN_OPCODES] = {
-    nullptr,     synENV_func, synVCO_func, synVCF_func, synDST_func, synDLL_func,
-    synFOP_func, synFST_func, synPAN_func, synOUT_func, synACC_func,
-};
 
 double Power(double x) {
   // From 2^31 on the result is infinite or zero whatever the fraction, and
@@ -103,8 +98,8 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
     syn_convert8(v, scratch);
     u.byte = v;
     u.work = work;
-    sp = syn_unit_table[op](u, sp);
-    v += syn_param_count[op];
+    sp = syn_unit_types[op].frame(u, sp);
+    v += syn_unit_types[op].params;
   }
   cmd = c + 1;
   val = v;

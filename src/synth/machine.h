@@ -90,9 +90,8 @@ struct SynUnitCall {
 // A unit runs on the stack at sp and returns the new stack pointer.
 using SynUnitFunc = double* (*)(SynUnitCall& u, double* sp);
 
-// Dispatch and parameter counts, indexed by opcode.
-extern const SynUnitFunc syn_unit_table[SYN_OPCODES];
-inline constexpr uint8_t syn_param_count[SYN_OPCODES] = {0, 5, 7, 3, 2, 8, 1, 2, 1, 2, 1};
+// What each opcode's unit is (its functions, parameter count, state) is
+// in the unit table, unit_types.h.
 
 // The command stream (one opcode per unit, 0 after each chain) and the value
 // stream (every unit's parameter bytes, in the order the units run).

@@ -43,7 +43,7 @@
 #include "render_block.h"
 #include "song.h"
 #include "synth.h"
-#include "units.h"
+#include "unit_types.h"
 
 namespace {
 
@@ -143,8 +143,9 @@ bool find_chains(Work& w) {
     s.record = record;
     int lines = 0;
     for (; *cmd != SYN_END; ++cmd) {
-      if (*cmd == SYN_DLL) lines += val[7];
-      val += syn_param_count[*cmd];
+      if (*cmd >= SYN_OPCODES) return false;
+      lines += syn_unit_records(*cmd, val);
+      val += syn_unit_types[*cmd].params;
     }
     ++cmd;
     w.lines[chain] = lines;
@@ -160,21 +161,11 @@ bool find_chains(Work& w) {
   return record <= SYN_DELAY_RECORDS;
 }
 
-// What a unit costs per frame, roughly, in units of a small stack operation;
-// gated units only while the voice sounds.
+// What a unit costs per frame, from the unit table; gated units cost that
+// only while the voice sounds.
 double unit_cost(const SynUnitPlan& u, const uint8_t* bytes) {
-  switch (u.op) {
-    case SYN_ENV: return 3.0;
-    case SYN_VCO: return 8.0;
-    case SYN_VCF: return 4.0;
-    case SYN_DST: return 3.0;
-    case SYN_DLL: return 2.0 + 4.0 * bytes[u.value + 7];
-    case SYN_ACC: return 6.0;
-    default: return 1.0;
-  }
+  return syn_unit_types[u.op].cost + SYN_COST_PER_RECORD * syn_unit_records(u.op, bytes + u.value);
 }
-
-bool gated(uint8_t op) { return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST; }
 
 // The share of the song's ticks in which an instrument's voice sounds: from
 // each note-on to its release, and a tick for the release itself.
@@ -198,7 +189,7 @@ double piece_cost(const Work& w, int chain, int from, int to, double share) {
   const SynChainPlan& p = w.plan[chain];
   double c = 0.0;
   for (int k = from; k < std::min(to, p.units); ++k)
-    c += unit_cost(p.unit[k], p.bytes) * (gated(p.unit[k].op) && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
+    c += unit_cost(p.unit[k], p.bytes) * (syn_unit_types[p.unit[k].op].gated && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
   return c;
 }
 

@@ -14,6 +14,7 @@
 #include "render.h"
 #include "song.h"
 #include "synth.h"
+#include "unit_types.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(FastRender, MatchesTheReferenceOnASmallSongOfItsOwn) {
   for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
     SynChainPlan plan = syn_plan_chain(cmd, small.values, static_cast<int>(val - small.values), chain < SYN_INSTRUMENTS);
     EXPECT_TRUE(plan.ok) << "chain " << chain;
-    for (; *cmd != SYN_END; ++cmd) val += syn_param_count[*cmd];
+    for (; *cmd != SYN_END; ++cmd) val += syn_unit_types[*cmd].params;
     ++cmd;
   }
   const Render ref = capture(small, 0);

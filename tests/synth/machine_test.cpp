@@ -132,7 +132,7 @@ TEST(Chains, StreamsHold14BalancedChainsOfTheSongsShape) {
     }
     for (; *c != SYN_END; ++c, ++units) {
       ASSERT_LE(*c, SYN_ACC);
-      int count = syn_param_count[*c];
+      int count = syn_unit_types[*c].params;
       depth += stack_effect(*c, v[count - 1]);
       ASSERT_GE(depth, 0) << "chain " << chain << " unit " << units;
       ASSERT_LE(depth, 4) << "chain " << chain << " unit " << units;
