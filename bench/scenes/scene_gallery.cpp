@@ -5,7 +5,6 @@
 // whole song). Usage: scene_gallery OUTDIR td1 td2 ...
 #include <GL/glew.h>
 #include <SDL/SDL.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "playback.h"
+#include "png_file.h"
 #include "scenes.h"
 #include "startup.h"
 
@@ -22,20 +22,14 @@ namespace {
 void write_screen(const std::string& path) {
   std::vector<uint8_t> px(1024 * 768 * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  // The buffer drawn into: the back buffer, or the colour attachment where
+  // SDL draws through a framebuffer object of its own (no GL_BACK there).
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer(static_cast<GLenum>(drawn));
   glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, 1024, 768, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 767; y >= 0; --y) png_write_row(png, &px[y * 1024 * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  fclose(f);
+  std::string error;
+  if (!png_save_rgb(path, px.data(), 1024, 768, true, &error)) fprintf(stderr, "scene_gallery: %s\n", error.c_str());
 }
 
 void synthetic_sync(double td) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
-#include "playback.h"
+#include "clocks.h"
+#include "synth.h"
 
 namespace {
 
@@ -53,10 +55,10 @@ TEST(SyncSnapshot, ReadsTheRowOfThePositionInFourColumns) {
 }
 
 TEST(FramePrologueDeathTest, EndsTheShowWithStatus0AtFrameClock168) {
-  timedelta = 168.0f;
+  timedelta = SHOW_END_TIME;
   uint32_t start = 0;
   EXPECT_EXIT(frame_prologue(&start), ::testing::ExitedWithCode(0), "");
-  timedelta = 167.99998f;
+  timedelta = std::nextafter(SHOW_END_TIME, 0.0f);
   frame_prologue(&start);  // still drawing
   timedelta = 0.0f;
 }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -25,10 +27,22 @@ void draw_bar(int ticks) {
 void render_with_progress(float* buffer) {
   bool terminal = isatty(STDERR_FILENO);
   std::atomic<bool> done{false};
-  std::thread worker([buffer, &done] {
+  std::exception_ptr failure;  // what the render threw, thrown again here
+  std::thread worker;
+  try {
+    worker = std::thread([buffer, &done, &failure] {
+      try {
+        synth_render(buffer);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done.store(true);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: render here, without progress.
     synth_render(buffer);
-    done.store(true);
-  });
+    return;
+  }
   int shown = -1;  // ticks on the bar, or tenths already printed
   if (!terminal) shown = 0;
   for (;;) {
@@ -46,4 +60,5 @@ void render_with_progress(float* buffer) {
   }
   worker.join();
   if (terminal) std::fputc('\n', stderr);
+  if (failure) std::rethrow_exception(failure);
 }

@@ -3,5 +3,6 @@
 #pragma once
 
 // Renders the song into buffer on a worker thread while the calling thread
-// reports progress; returns when the render is done.
+// reports progress; returns when the render is done. What the render
+// throws (std::bad_alloc when memory is short) comes out here.
 void render_with_progress(float* buffer);
