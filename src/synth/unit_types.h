@@ -74,6 +74,8 @@ inline void vco_part(SynUnitFrames& x, double* sp, int s) {
   }
   synVCO_func(x.u, sp);
 }
+// A step of its own keeps the phase and the modulation in registers.
+void vco_block(const SynBlockRun& r, int k, int from, int to);
 
 // VCF, DST
 inline SynStackAccess replace_stack(const uint8_t*, int d) { return replace(d); }
@@ -158,8 +160,8 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
      syn_rows::end_part, nullptr},
     {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), 3.0,
      syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, nullptr},
-    {"VCO", 7, true, true, true, true, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 8.0,
-     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, nullptr},
+    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 8.0,
+     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
      syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, nullptr},
     {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, 3.0, syn_rows::replace_stack, nullptr,
