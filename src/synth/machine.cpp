@@ -31,23 +31,15 @@ double Power(double x) {
   return std::ldexp(fraction, static_cast<int>(whole));
 }
 
-namespace {
-
-// Multiply in unsigned arithmetic: the wrap is two's complement by
-// definition there, and signed overflow would be undefined.
-int32_t next_seed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) * 16007u); }
-
-}  // namespace
-
 double syn_random(SynContext* c) {
-  *c->seed = next_seed(*c->seed);
-  return *c->seed / -2147483648.0;
+  *c->seed = syn_next_seed(*c->seed);
+  return syn_seed_value(*c->seed);
 }
 
 double FloatRandomNumber() { return syn_random(&syn_globals); }
 
 void syn_random_skip(int32_t* seed, int draws) {
-  for (int n = 0; n < draws; ++n) *seed = next_seed(*seed);
+  for (int n = 0; n < draws; ++n) *seed = syn_next_seed(*seed);
 }
 
 int32_t syn_random_jump(int32_t seed, uint64_t draws) {

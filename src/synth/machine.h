@@ -110,6 +110,11 @@ inline double syn_power(SynUnitCall& u, double x) {
   }
   return c->result;
 }
+// The generator's step: the seed times 16007, wrapped to 32 bits (in
+// unsigned arithmetic, where the wrap is defined).
+inline int32_t syn_next_seed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) * 16007u); }
+// A seed as the value it gives: exact in double precision.
+inline double syn_seed_value(int32_t seed) { return seed / -2147483648.0; }
 // The next value of the shared noise sequence (the global seed).
 double FloatRandomNumber();
 // The same through a context: its seed advances.

@@ -98,7 +98,15 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
       if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
       else if constexpr (Wave == SYN_TRISAW) y = c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
       else if constexpr (Wave == SYN_PULSE) y = c >= p ? 1.0 : -1.0;
-      else y = 0.0;
+      else if constexpr (Wave == SYN_NOISE) {
+        // The seed the block run placed before the chain's first draw of
+        // the frame, past the chain's draws before this one.
+        int32_t seed = x.rows->seed[s];
+        syn_random_skip(&seed, x.p.draw);
+        seed = syn_next_seed(seed);
+        *u.context->seed = seed;
+        y = syn_seed_value(seed);
+      } else y = 0.0;
       y = syn_shape(y, shape + mod[6][s * stride[6]]);
       out[s * SYN_STACK_SIZE] = y * gain;
     }
@@ -115,7 +123,7 @@ void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
   SynUnitFrames x = syn_unit_frames_of(r, k);
   int flags = x.u.byte[6];
   if (x.p.draw >= 0) {
-    for (int s = from; s < to; ++s) syn_block_frame<vco_part>(x, s);
+    vco_frames<SYN_NOISE>(x, from, to);
   } else if (flags & SYN_SINE) {
     vco_frames<SYN_SINE>(x, from, to);
   } else if (flags & SYN_TRISAW) {
