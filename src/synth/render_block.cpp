@@ -267,7 +267,17 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   for (int step = 0; step < p.lead; ++step)
     if (in_range(r, step)) run_step(r, step, 0, r.frames);
   r.led = p.lead >= 0 && in_range(r, p.lead);
-  if (r.led) run_lead(r, first_frame, instrument);
+  if (r.led && r.note == 0 && p.quiet[p.lead]) {
+    // A voice silent all block long gives the same lead values in every
+    // frame, and its level, which the table records, stands still.
+    run_quiet_step(r, p.lead, 0, r.frames);
+    for (int s = 0; s < r.frames; ++s) {
+      int f = first_frame + s;
+      if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) syn_record_envelope(f, instrument, r.voice);
+    }
+  } else if (r.led) {
+    run_lead(r, first_frame, instrument);
+  }
   r.note_after = r.voice->note;
 }
 
