@@ -1,5 +1,8 @@
 #include "startup.h"
 
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +29,32 @@ void init_sdl() {
   atexit(SDL_Quit);
 }
 
+// The classic SDL 1.2 gives the X window both names; the compatibility
+// layer over SDL2 passes only the title on, so the icon title is also set
+// on the window directly once it exists.
+static void set_icon_title(const char* icon) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.wmwindow) return;
+  if (info.info.x11.lock_func) info.info.x11.lock_func();
+  XSetIconName(info.info.x11.display, info.info.x11.wmwindow, icon);
+  XFlush(info.info.x11.display);
+  if (info.info.x11.unlock_func) info.info.x11.unlock_func();
+}
+
+void set_captions(const char* title, const char* icon) {
+  SDL_WM_SetCaption(title, icon);
+  if (screen) set_icon_title(icon);
+}
+
 void open_video(int argc, char** argv) {
-  SDL_WM_SetCaption(CAPTION_PRECALC, CAPTION_ICON);
+  set_captions(CAPTION_PRECALC, CAPTION_ICON);
   screen = SDL_SetVideoMode(1024, 768, 32, video_flags(argc, argv));
   if (!screen) {
     fprintf(stderr, "Unable to set 1024x768 video: %s\n", SDL_GetError());
     exit(1);
   }
+  set_icon_title(CAPTION_ICON);
 }
 
 void build_lsystems() {
@@ -100,6 +122,6 @@ int SDL_main(int argc, char** argv) {
   SDL_LockAudio();
   SDL_PauseAudio(0);
   SDL_UnlockAudio();
-  SDL_WM_SetCaption(CAPTION_SHOW, CAPTION_ICON);
+  set_captions(CAPTION_SHOW, CAPTION_ICON);
   return main_loop();
 }

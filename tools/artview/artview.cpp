@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,7 +74,11 @@ void draw(const Picture& p, int count) {
 bool capture(const std::string& path) {
   std::vector<unsigned char> rgb(static_cast<size_t>(SIZE) * SIZE * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  // The buffer drawn into: the back buffer, or the colour attachment where
+  // SDL draws through a framebuffer object of its own (no GL_BACK there).
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer(static_cast<GLenum>(drawn));
   glReadPixels(0, 0, SIZE, SIZE, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   std::string error;
   if (!png_save_rgb(path, rgb.data(), SIZE, SIZE, true, &error)) {
@@ -131,18 +136,22 @@ int main(int argc, char** argv) {
     fprintf(stderr, "velquanta-artview: %s\n", error.c_str());
     return 2;
   }
+  // SDL 1.2's compatibility layer over SDL2 would scale the pictures through
+  // a framebuffer of its own, a level off the classic SDL's; unless the
+  // user asks for that, draw straight into the window.
+  setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
   // An X server that has just reset refuses connections for a moment.
   int tries = 0;
   while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 20) SDL_Delay(100);
   if (tries == 20) {
-    fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
+    fprintf(stderr, "velquanta-artview: cannot open a display for OpenGL: %s\n", SDL_GetError());
     return 1;
   }
   atexit(SDL_Quit);
   stop_signals_install();  // after SDL_Init, which sets handlers of its own
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (!SDL_SetVideoMode(SIZE, SIZE, 32, SDL_OPENGL)) {
-    fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
+    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
   for (const Picture& p : pictures) {
