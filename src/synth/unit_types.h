@@ -160,7 +160,7 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
      syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
     {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), 3.0,
      syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
-    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 8.0,
+    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 9.0,
      syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
      syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_block_frames<syn_rows::vcf_part>},
@@ -175,14 +175,15 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
      syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>},
     {"PAN", 1, false, true, false, false, 0, 0, 1.0, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
      syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
-    {"OUT", 2, false, true, false, false, 0, 0, 1.0, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
+    {"OUT", 2, false, true, false, false, 0, 0, 1.5, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
      syn_rows::out_part, syn_block_frames<syn_rows::out_part>},
-    {"ACC", 1, false, false, false, false, 0, 0, 6.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
+    {"ACC", 1, false, false, false, false, 0, 0, 4.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
      syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
 };
 
-// Per frame of a delay record (a line), on top of its unit's own cost.
-constexpr double SYN_COST_PER_RECORD = 4.0;
+// Per frame of a delay record (a line), on top of its unit's own cost: a
+// block runs four lines side by side.
+constexpr double SYN_COST_PER_RECORD = 1.3;
 
 // Delay records and noise draws of a unit with these parameter bytes.
 inline int syn_unit_records(uint8_t op, const uint8_t* bytes) {
