@@ -140,9 +140,11 @@ int main(int argc, char** argv) {
   // a framebuffer of its own, a level off the classic SDL's; unless the
   // user asks for that, draw straight into the window.
   setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
-  // An X server that has just reset refuses connections for a moment.
+  // An X server that has just reset refuses connections for a moment. The
+  // compatibility layer over SDL2 answers a repeated SDL_Init with success
+  // though it brought nothing up, so what counts is whether video is up.
   int tries = 0;
-  while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 20) SDL_Delay(100);
+  while ((SDL_Init(SDL_INIT_VIDEO) < 0 || !SDL_WasInit(SDL_INIT_VIDEO)) && ++tries < 20) SDL_Delay(100);
   if (tries == 20) {
     fprintf(stderr, "velquanta-artview: cannot open a display for OpenGL: %s\n", SDL_GetError());
     return 1;
