@@ -118,7 +118,7 @@ TEST(Acc, SumsTheChosenPairOfBlocks0To12InBlockOrder) {
     u.voice = &d.voice;
     u.blocks = blocks;
     u.context = &syn_globals;
-    d.sp = syn_unit_table[SYN_ACC](u, d.sp);
+    d.sp = syn_unit_types[SYN_ACC].frame(u, d.sp);
     ASSERT_EQ(d.depth(), 2);
     if (source == 0) {
       EXPECT_EQ(d.sp[-1], 0.0);
