@@ -18,12 +18,15 @@ ctest --test-dir build --output-on-failure -j "$jobs" "$@"
 if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
   started=$SECONDS
   configure_and_build build-sanitize -DVELQUANTA_SANITIZE=ON -DVELQUANTA_TESTS=ON -DVELQUANTA_TOOLS=OFF -DVELQUANTA_BENCH=OFF
-  # Mesa is built without frame pointers: only the full unwinder reaches the
-  # library that made an allocation, which the leak suppressions go by.
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+  # The demo closes its display at exit, and Mesa unloads its driver with it
+  # before the leak check runs; preloaded, the driver stays, and a leak made
+  # inside it is named and suppressed like the rest of Mesa's.
+  dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
+  # The whole-show run takes minutes even unchecked; it runs in the first pass.
+  LD_PRELOAD="$dri" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^WholeShow\.'
   echo "sanitizer pass: $((SECONDS - started)) s" >&2
 
   started=$SECONDS
