@@ -143,7 +143,7 @@ void run_pair(const SynBlockRun& r, int step, int from, int to) {
   syn_unit_pairs[p.unit[a].op][p.unit[b].op](r, a, b, from, to);
 }
 
-void run_frames(const SynBlockRun& r, int k, int from, int to) { syn_unit_steps[r.plan->unit[k].op](r, k, from, to); }
+void run_frames(const SynBlockRun& r, int k, int from, int to) { syn_unit_types[r.plan->unit[k].op].block(r, k, from, to); }
 
 void run_one_frame(SynUnitFrames& x, int s) { syn_unit_groups[x.p.op](x, s); }
 

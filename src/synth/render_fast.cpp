@@ -161,8 +161,9 @@ bool find_chains(Work& w) {
   return record <= SYN_DELAY_RECORDS;
 }
 
-// What a unit costs per frame, from the unit table; gated units cost that
-// only while the voice sounds.
+// What a unit costs per frame, from the unit table. Gated units cost that
+// only while the voice sounds, and so do quiet ones: a silent block runs
+// them for one frame.
 double unit_cost(const SynUnitPlan& u, const uint8_t* bytes) {
   return syn_unit_types[u.op].cost + SYN_COST_PER_RECORD * syn_unit_records(u.op, bytes + u.value);
 }
@@ -189,7 +190,8 @@ double piece_cost(const Work& w, int chain, int from, int to, double share) {
   const SynChainPlan& p = w.plan[chain];
   double c = 0.0;
   for (int k = from; k < std::min(to, p.units); ++k)
-    c += unit_cost(p.unit[k], p.bytes) * (syn_unit_types[p.unit[k].op].gated && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
+    c += unit_cost(p.unit[k], p.bytes) *
+         ((syn_unit_types[p.unit[k].op].gated || p.unit[k].quiet) && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
   return c;
 }
 

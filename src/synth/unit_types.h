@@ -51,7 +51,7 @@ struct SynUnitType {
   SynCountFunc draws;    // noise values it draws in a sounding frame, or null
   SynUnitFunc frame;     // one frame, as the plain machine calls it
   SynFramePart part;     // its part of one frame inside a block
-  SynBlockFunc block;    // a step of its own over a range of frames, or null: part frame by frame
+  SynBlockFunc block;    // a step of its own over a range of frames
 };
 
 namespace syn_rows {
@@ -157,32 +157,33 @@ constexpr uint8_t words(std::initializer_list<int> w) {
 // the functions.
 inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
     {"END", 0, false, true, false, false, 0, 0, 0.0, syn_rows::end_stack, nullptr, nullptr, nullptr,
-     syn_rows::end_part, nullptr},
+     syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
     {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), 3.0,
-     syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, nullptr},
-    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 8.0,
+     syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
+    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 9.0,
      syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
-     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, nullptr},
+     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_block_frames<syn_rows::vcf_part>},
     {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, 3.0, syn_rows::replace_stack, nullptr,
-     nullptr, synDST_func, syn_rows::dst_part, nullptr},
+     nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
     // Its state is in its delay records; each line adds to its cost.
     {"DLL", 8, false, false, false, false, 0, 0, 2.0, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
      synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
     {"FOP", 1, false, true, false, false, 0, 0, 1.0, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
      syn_rows::fop_part, syn_rows::fop_block},
     {"FST", 2, false, true, false, false, 0, 0, 1.0, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
-     syn_rows::fst_part, nullptr},
+     syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>},
     {"PAN", 1, false, true, false, false, 0, 0, 1.0, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
-     syn_rows::pan_part, nullptr},
-    {"OUT", 2, false, true, false, false, 0, 0, 1.0, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
-     syn_rows::out_part, nullptr},
-    {"ACC", 1, false, false, false, false, 0, 0, 6.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
-     syn_rows::acc_part, nullptr},
+     syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
+    {"OUT", 2, false, true, false, false, 0, 0, 1.5, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
+     syn_rows::out_part, syn_block_frames<syn_rows::out_part>},
+    {"ACC", 1, false, false, false, false, 0, 0, 4.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
+     syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
 };
 
-// Per frame of a delay record (a line), on top of its unit's own cost.
-constexpr double SYN_COST_PER_RECORD = 4.0;
+// Per frame of a delay record (a line), on top of its unit's own cost: a
+// block runs four lines side by side.
+constexpr double SYN_COST_PER_RECORD = 1.3;
 
 // Delay records and noise draws of a unit with these parameter bytes.
 inline int syn_unit_records(uint8_t op, const uint8_t* bytes) {
@@ -192,20 +193,14 @@ inline int syn_unit_draws(uint8_t op, const uint8_t* bytes) {
   return syn_unit_types[op].draws ? syn_unit_types[op].draws(bytes) : 0;
 }
 
-// What the block renderer calls, made from the rows at compile time: a
-// unit's frame inside a group, a unit's step, and two units side by side.
+// What the block renderer calls besides a row's step, made from the rows at
+// compile time: a unit's frame inside a group, and two units side by side.
 using SynGroupFunc = void (*)(SynUnitFrames& x, int s);
 using SynPairFunc = void (*)(const SynBlockRun& r, int a, int b, int from, int to);
 
 template <int Op>
 void syn_unit_group_frame(SynUnitFrames& x, int s) {
   syn_block_frame<syn_unit_types[Op].part>(x, s);
-}
-
-template <int Op>
-void syn_unit_step(const SynBlockRun& r, int k, int from, int to) {
-  if constexpr (syn_unit_types[Op].block != nullptr) syn_unit_types[Op].block(r, k, from, to);
-  else syn_block_frames<syn_unit_types[Op].part>(r, k, from, to);
 }
 
 // Only units that keep state are paired (the planner asks the rows).
@@ -219,10 +214,6 @@ template <int... Op>
 constexpr std::array<SynGroupFunc, SYN_OPCODES> syn_make_groups(std::integer_sequence<int, Op...>) {
   return {{&syn_unit_group_frame<Op>...}};
 }
-template <int... Op>
-constexpr std::array<SynBlockFunc, SYN_OPCODES> syn_make_steps(std::integer_sequence<int, Op...>) {
-  return {{&syn_unit_step<Op>...}};
-}
 template <int A, int... B>
 constexpr std::array<SynPairFunc, SYN_OPCODES> syn_make_pair_row(std::integer_sequence<int, B...>) {
   return {{&syn_unit_pair<A, B>...}};
@@ -234,7 +225,5 @@ constexpr std::array<std::array<SynPairFunc, SYN_OPCODES>, SYN_OPCODES> syn_make
 
 inline constexpr std::array<SynGroupFunc, SYN_OPCODES> syn_unit_groups =
     syn_make_groups(std::make_integer_sequence<int, SYN_OPCODES>());
-inline constexpr std::array<SynBlockFunc, SYN_OPCODES> syn_unit_steps =
-    syn_make_steps(std::make_integer_sequence<int, SYN_OPCODES>());
 inline constexpr std::array<std::array<SynPairFunc, SYN_OPCODES>, SYN_OPCODES> syn_unit_pairs =
     syn_make_pairs(std::make_integer_sequence<int, SYN_OPCODES>());

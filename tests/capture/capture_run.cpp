@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 std::string capture_tool() { return std::string(VELQUANTA_BINARY_DIR) + "/velquanta-capture"; }
 
@@ -60,4 +62,12 @@ bool close_window(const std::string& display, unsigned long window) {
   bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
   XCloseDisplay(d);
   return sent;
+}
+
+bool wait_until(const std::function<bool()>& ready) {
+  for (int i = 0; i < 1200; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }

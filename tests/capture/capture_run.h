@@ -1,6 +1,7 @@
 // Running the capture tool from tests, and reading what it wrote.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,5 @@ std::string probe(const std::string& file, const std::string& what);
 std::string decoded_rgb(const std::string& video);
 // Sends what a window manager sends when the user closes the window.
 bool close_window(const std::string& display, unsigned long window);
+// Waits for a condition, a long while at most (a loaded machine is slow).
+bool wait_until(const std::function<bool()>& ready);

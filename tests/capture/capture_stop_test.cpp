@@ -16,15 +16,6 @@
 
 namespace {
 
-// Waits for a condition, a long while at most (a loaded machine is slow).
-bool wait_until(const std::function<bool()>& ready) {
-  for (int i = 0; i < 1200; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 bool has_name_starting(const std::string& dir, const std::string& start) {
   for (const std::string& name : list_dir(dir))
     if (name.rfind(start, 0) == 0) return true;

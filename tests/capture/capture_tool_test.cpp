@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,6 +209,31 @@ TEST(CaptureTool, ProgressCountsThePreRollAndShowsRateAndTimeLeft) {
   EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" left"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("1010/1010 frames"), std::string::npos) << r.out;
+}
+
+// The SDL 1.2 layer over SDL2 draws unscaled only when told so before SDL
+// starts; the capture tells itself, unless the user said otherwise. Its
+// encoder inherits the environment the capture gave itself.
+TEST(CaptureTool, TurnsOffTheCompatibilityLayersScalingUnlessTheUserSetIt) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* seen;
+  };
+  for (const Case& c : {Case{{"SDL12COMPAT_OPENGL_SCALING"}, "SDL12COMPAT_OPENGL_SCALING=0"},
+                        Case{{"SDL12COMPAT_OPENGL_SCALING=1"}, "SDL12COMPAT_OPENGL_SCALING=1"}}) {
+    std::string dir = make_dir("scaling");
+    Process p = start_process({capture_tool(), "--out", dir + "/show.mkv"}, c.env);
+    std::string encoder;
+    ASSERT_TRUE(wait_until([&] {
+      encoder = shell_output("pgrep -P " + std::to_string(p.pid) + " ffmpeg");
+      return !encoder.empty();
+    }));
+    std::string environ = read_file("/proc/" + encoder + "/environ");
+    kill(p.pid, SIGTERM);
+    wait_process(p, 120000);
+    EXPECT_NE(environ.find(std::string(c.seen) + '\0'), std::string::npos) << c.seen;
+    remove_dir(dir);
+  }
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ TEST(Chains, StreamsHold14BalancedChainsOfTheSongsShape) {
       ASSERT_LE(*c, SYN_ACC);
       int count = syn_unit_types[*c].params;
       depth += stack_effect(*c, v[count - 1]);
-      ASSERT_GE(depth, 0) << "chain " << chain << " unit " << units;
-      ASSERT_LE(depth, 4) << "chain " << chain << " unit " << units;
+      ASSERT_GE(depth, 0) << "chain " << chain << " unit " << units << " (" << syn_unit_types[*c].name << ")";
+      ASSERT_LE(depth, 4) << "chain " << chain << " unit " << units << " (" << syn_unit_types[*c].name << ")";
       v += count;
     }
     ++c;
