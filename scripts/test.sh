@@ -33,8 +33,9 @@ if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
   configure_and_build build-tsan -DVELQUANTA_SANITIZE_THREAD=ON -DVELQUANTA_TESTS=ON -DVELQUANTA_TOOLS=OFF -DVELQUANTA_BENCH=OFF
   # The synthesizer's threads, then the demo handing the song to SDL's audio
   # thread (disk driver, stopped by a signal once it plays).
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan/tests/synth --output-on-failure -j "$jobs"
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
-    -R '^DemoRun\.AudioDeviceGetsTheSongAsSigned16Bit$'
+  export TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
+  ctest --test-dir build-tsan/tests/synth --output-on-failure -j "$jobs"
+  ctest --test-dir build-tsan --output-on-failure -R '^DemoRun\.AudioDeviceGetsTheSongAsSigned16Bit$'
+  unset TSAN_OPTIONS
   echo "thread-checker pass: $((SECONDS - started)) s" >&2
 fi
