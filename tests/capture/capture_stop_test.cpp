@@ -90,6 +90,24 @@ TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
   }
 }
 
+TEST(CaptureStop, LosingTheDisplayMidwayLeavesNothingBehind) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  Scene s;
+  Process p = start_capture(s, {}, {display.env()});
+  ASSERT_TRUE(wait_until([&] { return s.encoding(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let frames flow
+  kill(display.pid, SIGKILL);
+  ProcessResult r = wait_process(p, 120000);
+  ASSERT_TRUE(r.exited) << "still running or killed";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("velquanta-capture: ended by the display or the graphics library (see above): " + s.video +
+                       " is not written"),
+            std::string::npos)
+      << r.err;
+  s.expect_untouched();
+}
+
 TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
   Scene s;
   Process p = start_capture(s);
