@@ -42,6 +42,17 @@ mkdir -p "$(dirname "$ROOT")"
 exec 9>"$ROOT.lock"
 flock 9
 
+# Removes a tree that is no root of a running test: whatever is still
+# mounted below it (an interrupted debootstrap mounts proc and sys) is
+# unmounted first, and nothing on another file system is touched.
+remove_tree() {
+  local target
+  findmnt -R -n -l -o TARGET --target "$1" 2>/dev/null | grep -F "$1/" | sort -r | while read -r target; do
+    umount "$target" 2>/dev/null || umount -l "$target"
+  done
+  rm -rf --one-file-system "$1"
+}
+
 MOUNTS=()
 CLONE=""
 cleanup() {
@@ -55,8 +66,8 @@ cleanup() {
   for ((i = ${#MOUNTS[@]} - 1; i >= 0; i--)); do
     umount "${MOUNTS[i]}" 2>/dev/null || umount -l "${MOUNTS[i]}"
   done
-  [ -n "$CLONE" ] && rm -rf "$CLONE"
-  [ -d "$ROOT.new" ] && rm -rf "$ROOT.new"
+  [ -n "$CLONE" ] && rm -rf --one-file-system "$CLONE"
+  [ -d "$ROOT.new" ] && remove_tree "$ROOT.new"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -85,9 +96,9 @@ if [ ! -e "$ROOT/.velquanta-ready" ]; then
   mirror=$(host_mirror)
   [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
   echo "Making a Debian 13 root in $ROOT from $mirror" >&2
-  rm -rf "$ROOT.new"
+  remove_tree "$ROOT.new"
   debootstrap --variant=minbase "$SUITE" "$ROOT.new" "$mirror" >&2
-  rm -rf "$ROOT"
+  remove_tree "$ROOT"
   mv "$ROOT.new" "$ROOT"
   touch "$ROOT/.velquanta-ready"
 fi
@@ -100,7 +111,7 @@ in_root bash -c "$(declare -f ensure_packages); ensure_packages $TEST_PACKAGES"
 # A fresh clone of the commit checked out here.
 commit=$(git rev-parse HEAD)
 CLONE="$ROOT/build/velquanta"
-rm -rf "$CLONE"
+rm -rf --one-file-system "$CLONE"
 mkdir -p "$(dirname "$CLONE")"
 git clone -q --no-local --no-checkout "$PWD" "$CLONE"
 git -C "$CLONE" checkout -q --detach "$commit"

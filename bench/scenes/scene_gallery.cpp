@@ -1,7 +1,7 @@
 // Plays the show offline at a fixed 30 frames per second of frame clock and
 // writes the screen as PNG at chosen moments, to look at what each scene
 // draws. Music time follows the frame clock at the playback rate and stops
-// at 164.9; the sync values are synthetic pulses (the real ones need the
+// at the pause; the sync values are synthetic pulses (the real ones need the
 // whole song). Usage: scene_gallery OUTDIR td1 td2 ...
 #include <GL/glew.h>
 #include <SDL/SDL.h>
@@ -62,9 +62,11 @@ int main(int argc, char** argv) {
     const double td = n * frame;
     timedelta = static_cast<float>(td);
     synthetic_sync(td);
-    double T = td * 44100.0 / 44550.0;
-    if (T > 164.9) T = 164.9;
-    render_scenes(static_cast<float>(T));
+    // The playback position the frame clock would have reached, and the
+    // music time the clocks derive from it, frozen at the pause.
+    float T = music_time(static_cast<int32_t>(td * SYNTH_SAMPLE_RATE));
+    if (music_paused_at(T)) T = static_cast<float>(MUSIC_PAUSE_TIME);
+    render_scenes(T);
     if (td + frame / 2 >= shots[next]) {
       char name[64];
       snprintf(name, sizeof name, "/td%06.2f.png", shots[next]);

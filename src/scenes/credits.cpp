@@ -41,13 +41,13 @@ struct card_slot {
 
 const card_slot card_slots[4] = {
     {CREDITS_FIRST_CARD, CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS, card1_matrix, art_credits, render_vectors3,
-     ART_CREDITS_TRIANGLES},
+     ART_CREDITS_DRAWN},
     {CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS, card2_matrix,
-     art_portrait1, render_vectors3, ART_PORTRAIT1_TRIANGLES},
+     art_portrait1, render_vectors3, ART_PORTRAIT1_DRAWN},
     {CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS, card3_matrix,
-     art_portrait2, render_vectors3, ART_PORTRAIT2_TRIANGLES},
+     art_portrait2, render_vectors3, ART_PORTRAIT2_DRAWN},
     {CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 4 * CREDITS_CARD_SECONDS, card4_matrix,
-     art_portrait3, render_vectors4, ART_PORTRAIT3_TRIANGLES},
+     art_portrait3, render_vectors4, ART_PORTRAIT3_DRAWN},
 };
 
 // Tested one after the other on the same matrix; at most one applies.

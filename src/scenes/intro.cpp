@@ -21,5 +21,5 @@ void intro_content() {
   glRotatef(180, 0, 1, 0);
   glRotatef(static_cast<float>(25 * sin(td * 0.5)), 0, 0, 1);
   glColor4f(static_cast<float>(0.9 - f), static_cast<float>(0.91 - f), static_cast<float>(0.9 - f), 1);
-  render_vectors(art_intro, ART_INTRO_TRIANGLES, static_cast<int32_t>((td - 3) * 55), timedelta);
+  render_vectors(art_intro, ART_INTRO_DRAWN, static_cast<int32_t>((td - 3) * 55), timedelta);
 }

@@ -20,5 +20,5 @@ void title_content() {
   glRotatef(180, 1, 0, 0);
   glTranslatef(static_cast<float>(0.01 * sin(td * 0.5)), static_cast<float>(0 - 0.2 * z), 0);
   glColor4f(0.9f, 0.91f, 0.9f, 1);
-  render_vectors(art_title, ART_TITLE_TRIANGLES, static_cast<int32_t>(((td - TITLE_START) - 3) * 35), timedelta);
+  render_vectors(art_title, ART_TITLE_DRAWN, static_cast<int32_t>(((td - TITLE_START) - 3) * 35), timedelta);
 }

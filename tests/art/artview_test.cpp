@@ -147,4 +147,19 @@ TEST(ArtView, AFullDiskGivesTheReasonAndLeavesOnlyWholePictures) {
   }
 }
 
+// The tool's own words first, SDL's reason after them: the reason is worded
+// differently by each SDL.
+TEST(ArtView, WithoutADisplayItSaysWhatFailedAndExits1) {
+  const std::string dir = temp_path("artview");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  ProcessResult r = run_process({kTool, dir}, {"DISPLAY", "SDL_VIDEODRIVER=x11"});
+  rmdir(dir.c_str());
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  const std::string words = "velquanta-artview: cannot open a display for OpenGL: ";
+  EXPECT_EQ(r.err.substr(0, words.size()), words) << r.err;
+  EXPECT_GT(r.err.size(), words.size() + 1) << "the reason is missing";
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+}
+
 }  // namespace

@@ -8,16 +8,8 @@ namespace {
 // its height of 768 costs the low bits of every y; a framebuffer object of
 // the test's own keeps y as exact as x.
 void bind_own_framebuffer() {
-  static GLuint fbo = 0;
-  if (!fbo) {
-    GLuint colour = 0;
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-  }
+  static GLuint colour = 0;
+  static const GLuint fbo = new_framebuffer(64, 64, &colour);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 

@@ -11,13 +11,8 @@ TEST(Feedback, CaptureAndReadBackKeepTheFramebufferInUse) {
   ASSERT_TRUE(open_gl_window());
   while (glGetError() != GL_NO_ERROR) {
   }
-  GLuint colour = 0, fbo = 0;
-  glGenRenderbuffers(1, &colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1024, 768);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  GLuint colour = 0;
+  const GLuint fbo = new_framebuffer(1024, 768, &colour);
   ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
   const auto prims = capture(1.0f, [] {

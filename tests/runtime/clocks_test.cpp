@@ -29,11 +29,11 @@ TEST(FrameClock, AddsTheFrameTicksAcrossTheCounterWrap) {
 
 TEST(MusicTime, PausesFromPosition7346296On) {
   EXPECT_FALSE(music_paused_at(music_time(0)));
-  EXPECT_FALSE(music_paused_at(music_time(7346295)));  // exactly 164.9, just below as a float
+  EXPECT_FALSE(music_paused_at(music_time(7346295)));  // exactly the pause time, just below it as a float
   EXPECT_TRUE(music_paused_at(music_time(7346296)));
   EXPECT_TRUE(music_paused_at(music_time(SYNTH_SONG_FRAMES)));
   EXPECT_EQ(music_time(44550), 1.0f);
-  EXPECT_EQ(music_time(7346295), 164.9f);
+  EXPECT_EQ(music_time(7346295), static_cast<float>(MUSIC_PAUSE_TIME));
 }
 
 TEST(SyncSnapshot, ReadsTheRowOfThePositionInFourColumns) {

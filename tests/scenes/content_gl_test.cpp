@@ -89,27 +89,30 @@ Feedback content_feedback(int scene, float T) {
   return feedback_of([] { scene_steps(current, current_T); });
 }
 
+// A tree scene that grows after its run draws, in its first frame, the count
+// left from before (0 here) and the new count only in the frame after.
 TEST(Growth, TreeCountsAreDrawnTheFrameAfter) {
   REQUIRE_GL();
-  // First tree: the scene's first frame draws the 0 left by the Intro.
-  set_clocks(20.0, 0, 0, 0, 0);
-  lastframe = 0;
-  Feedback first = content_feedback(1, 20.0f);
-  EXPECT_EQ(first.triangles, 0);
-  EXPECT_EQ(lastframe, 39);
-  Feedback next = content_feedback(1, 20.0f);
-  // One filled polygon, which feedback reports cut into triangles.
-  EXPECT_GT(next.triangles, 0);
-
-  // Second tree: the first frame past its figure's start still draws nothing, the
-  // next one at least 780 symbols.
-  set_clocks(73.9, 0, 0, 0, 0);
-  lastframe = 0;
-  Feedback second_first = content_feedback(3, 72.0f);
-  EXPECT_EQ(second_first.lines, 0);
-  EXPECT_EQ(lastframe, 784);
-  Feedback second_next = content_feedback(3, 72.0f);
-  EXPECT_GT(second_next.lines, 100);
+  const struct {
+    int scene;
+    float T;
+    double td;
+    int32_t count;  // computed in the first frame
+    int min_next;   // primitives drawn at least in the next frame
+    const char* why;
+  } cases[] = {
+      // One filled polygon, which feedback reports cut into triangles.
+      {1, 20.0f, 20.0, 39, 1, "First tree: the 0 left by the Intro, then triangles"},
+      {3, 72.0f, 73.9, 784, 101, "Second tree: nothing past its figure's start, then at least 780 symbols"},
+  };
+  auto drawn = [](int scene, const Feedback& f) { return scene == 1 ? f.triangles : f.lines; };
+  for (const auto& c : cases) {
+    set_clocks(c.td, 0, 0, 0, 0);
+    lastframe = 0;
+    EXPECT_EQ(drawn(c.scene, content_feedback(c.scene, c.T)), 0) << c.why;
+    EXPECT_EQ(lastframe, c.count) << c.why;
+    EXPECT_GE(drawn(c.scene, content_feedback(c.scene, c.T)), c.min_next) << c.why;
+  }
 }
 
 TEST(PictureScenes, DrawCountsAtTheExampleTimes) {
@@ -123,7 +126,7 @@ TEST(PictureScenes, DrawCountsAtTheExampleTimes) {
   } cases[] = {
       {0, 2.9, 1.0f, 0, "Intro: nothing before td 3"},
       {0, 3.1, 3.0f, 15, "Intro: n = 5, three triangles each"},
-      {0, 14.0, 13.0f, ART_INTRO_TRIANGLES, "Intro: the whole emblem"},
+      {0, 14.0, 13.0f, ART_INTRO_DRAWN, "Intro: the whole emblem"},
       {2, 57.0, 60.0f, 0, "Title: nothing up to three seconds after its start"},
       {2, 60.0, 60.0f, 297, "Title: n = trunc(2.834256 x 35) = 99, three triangles each"},
       {6, 127.95, 130.0f, 0, "Credits: none before the first slot"},

@@ -9,6 +9,7 @@
 #include "beat.h"
 #include "clocks.h"
 #include "scene_content.h"
+#include "scene_frame.h"
 #include "turtle.h"
 
 namespace {
@@ -80,6 +81,23 @@ TEST(SceneFormulas, SymbolColours) {
     double rgb[3];
     c.run->color(c.i, rgb);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgb[k], c.rgb[k], 1e-12) << c.scene << " channel " << k;
+  }
+}
+
+// The one ground that pulses: the First tree's red with the hi-hat, its
+// green with the snare.
+TEST(SceneFormulas, FirstTreeGround) {
+  const struct {
+    float basari, snare;
+    rgba clear;
+  } cases[] = {{0, 0, {0.3f, 0.2f, 0.8f, 1}}, {1, 1, {0.5f, 1.0f, 0.8f, 1}}, {0.25f, 0.5f, {0.35f, 0.6f, 0.8f, 1}}};
+  for (const auto& c : cases) {
+    set({30.0f, 0, c.basari, c.snare, 0, 0});
+    const rgba got = scene_table[1].scene_clear();
+    EXPECT_FLOAT_EQ(got.r, c.clear.r) << c.basari;
+    EXPECT_FLOAT_EQ(got.g, c.clear.g) << c.snare;
+    EXPECT_EQ(got.b, c.clear.b);
+    EXPECT_EQ(got.a, c.clear.a);
   }
 }
 

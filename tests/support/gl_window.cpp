@@ -46,3 +46,14 @@ std::vector<uint8_t> read_pixels(int x, int y, int w, int h) {
   glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, out.data());
   return out;
 }
+
+GLuint new_framebuffer(int width, int height, GLuint* colour) {
+  glGenRenderbuffers(1, colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+  return fbo;
+}

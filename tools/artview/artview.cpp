@@ -140,12 +140,17 @@ int main(int argc, char** argv) {
   // a framebuffer of its own, a level off the classic SDL's; unless the
   // user asks for that, draw straight into the window.
   setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
-  // An X server that has just reset refuses connections for a moment.
-  int tries = 0;
-  while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 20) SDL_Delay(100);
-  if (tries == 20) {
-    fprintf(stderr, "velquanta-artview: cannot open a display for OpenGL: %s\n", SDL_GetError());
-    return 1;
+  // An X server that has just reset refuses connections for a moment. The
+  // compatibility layer over SDL2 answers a repeated SDL_Init with success
+  // and no error though it brought nothing up, so what counts is whether
+  // video is up, and the reason is the one a failing call gave.
+  std::string reason;
+  for (int tries = 0; SDL_Init(SDL_INIT_VIDEO) < 0 || !SDL_WasInit(SDL_INIT_VIDEO); SDL_Delay(100)) {
+    if (*SDL_GetError()) reason = SDL_GetError();
+    if (++tries == 20) {
+      fprintf(stderr, "velquanta-artview: cannot open a display for OpenGL: %s\n", reason.c_str());
+      return 1;
+    }
   }
   atexit(SDL_Quit);
   stop_signals_install();  // after SDL_Init, which sets handlers of its own
