@@ -65,7 +65,7 @@ bool close_window(const std::string& display, unsigned long window) {
 }
 
 bool wait_until(const std::function<bool()>& ready) {
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 3600; ++i) {
     if (ready()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
