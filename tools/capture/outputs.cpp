@@ -139,6 +139,9 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, V
   int e = errno;
   close(fds[0]);
   close(log_fd);
+  // A frame is 2.4 MB: a larger pipe takes it in fewer wake-ups of either
+  // side. Where the system allows less, the pipe stays as it is.
+  fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   if (pid < 0) {
     close(fds[1]);
     error = "cannot start ffmpeg: " + std::string(strerror(e));
