@@ -111,13 +111,13 @@ TEST(CaptureStop, LosingTheDisplayMidwayLeavesNothingBehind) {
 TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
   Scene s;
   Process p = start_capture(s);
-  std::string encoder;
+  pid_t encoder = 0;
   ASSERT_TRUE(wait_until([&] {
-    encoder = shell_output("pgrep -P " + std::to_string(p.pid) + " ffmpeg");
-    return !encoder.empty() && s.encoding();
+    encoder = child_named(p.pid, "ffmpeg");
+    return encoder > 0 && s.encoding();
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let frames flow
-  shell_output("kill -KILL " + encoder);
+  kill(encoder, SIGKILL);
   ProcessResult r = wait_process(p, 120000);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
