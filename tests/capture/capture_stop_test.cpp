@@ -69,6 +69,23 @@ TEST(CaptureStop, SignalsEndTheCaptureWith128PlusTheSignalAndKeepTheOlderVideo) 
   }
 }
 
+TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesOnlyWholeFrames) {
+  Scene s;
+  const std::string frames = s.dir + "/frames";
+  mkdir(frames.c_str(), 0755);
+  shell_output("printf 'older sound' > '" + frames + "/soundtrack.wav'");
+  Process p = start_process({capture_tool(), "--frames", frames}, s.env());
+  ASSERT_TRUE(wait_until([&] { return has_name_starting(frames, "frame-"); }));
+  kill(p.pid, SIGTERM);
+  ProcessResult r = wait_process(p, 120000);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(read_file(frames + "/soundtrack.wav"), "older sound");
+  EXPECT_FALSE(has_name_starting(frames, "chapters"));
+  for (const std::string& name : list_dir(frames)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+  EXPECT_EQ(list_dir(s.scratch), std::vector<std::string>{});
+}
+
 TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
   for (bool while_encoding : {false, true}) {
     PrivateDisplay display;
