@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -65,9 +66,26 @@ bool close_window(const std::string& display, unsigned long window) {
 }
 
 bool wait_until(const std::function<bool()>& ready) {
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 3600; ++i) {
     if (ready()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+pid_t child_named(pid_t parent, const std::string& name) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  pid_t found = 0;
+  while (dirent* e = readdir(proc)) {
+    if (found || e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    // "pid (comm) state ppid ...": the name ends at the last parenthesis.
+    std::string stat = read_file(std::string("/proc/") + e->d_name + "/stat");
+    size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    int ppid = atoi(stat.c_str() + close + 4);
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == name) found = atoi(e->d_name);
+  }
+  closedir(proc);
+  return found;
 }

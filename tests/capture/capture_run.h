@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,5 @@ std::string decoded_rgb(const std::string& video);
 bool close_window(const std::string& display, unsigned long window);
 // Waits for a condition, a long while at most (a loaded machine is slow).
 bool wait_until(const std::function<bool()>& ready);
+// The process id of a child of parent running name, or 0.
+pid_t child_named(pid_t parent, const std::string& name);

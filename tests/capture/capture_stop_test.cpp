@@ -69,6 +69,23 @@ TEST(CaptureStop, SignalsEndTheCaptureWith128PlusTheSignalAndKeepTheOlderVideo) 
   }
 }
 
+TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesOnlyWholeFrames) {
+  Scene s;
+  const std::string frames = s.dir + "/frames";
+  mkdir(frames.c_str(), 0755);
+  shell_output("printf 'older sound' > '" + frames + "/soundtrack.wav'");
+  Process p = start_process({capture_tool(), "--frames", frames}, s.env());
+  ASSERT_TRUE(wait_until([&] { return has_name_starting(frames, "frame-"); }));
+  kill(p.pid, SIGTERM);
+  ProcessResult r = wait_process(p, 120000);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(read_file(frames + "/soundtrack.wav"), "older sound");
+  EXPECT_FALSE(has_name_starting(frames, "chapters"));
+  for (const std::string& name : list_dir(frames)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+  EXPECT_EQ(list_dir(s.scratch), std::vector<std::string>{});
+}
+
 TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
   for (bool while_encoding : {false, true}) {
     PrivateDisplay display;
@@ -90,16 +107,34 @@ TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
   }
 }
 
+TEST(CaptureStop, LosingTheDisplayMidwayLeavesNothingBehind) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  Scene s;
+  Process p = start_capture(s, {}, {display.env()});
+  ASSERT_TRUE(wait_until([&] { return s.encoding(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let frames flow
+  kill(display.pid, SIGKILL);
+  ProcessResult r = wait_process(p, 120000);
+  ASSERT_TRUE(r.exited) << "still running or killed";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("velquanta-capture: ended by the display or the graphics library (see above): " + s.video +
+                       " is not written"),
+            std::string::npos)
+      << r.err;
+  s.expect_untouched();
+}
+
 TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
   Scene s;
   Process p = start_capture(s);
-  std::string encoder;
+  pid_t encoder = 0;
   ASSERT_TRUE(wait_until([&] {
-    encoder = shell_output("pgrep -P " + std::to_string(p.pid) + " ffmpeg");
-    return !encoder.empty() && s.encoding();
+    encoder = child_named(p.pid, "ffmpeg");
+    return encoder > 0 && s.encoding();
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let frames flow
-  shell_output("kill -KILL " + encoder);
+  kill(encoder, SIGKILL);
   ProcessResult r = wait_process(p, 120000);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);

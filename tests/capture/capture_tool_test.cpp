@@ -223,12 +223,14 @@ TEST(CaptureTool, TurnsOffTheCompatibilityLayersScalingUnlessTheUserSetIt) {
                         Case{{"SDL12COMPAT_OPENGL_SCALING=1"}, "SDL12COMPAT_OPENGL_SCALING=1"}}) {
     std::string dir = make_dir("scaling");
     Process p = start_process({capture_tool(), "--out", dir + "/show.mkv"}, c.env);
-    std::string encoder;
+    // Read once the encoder's exec has laid out its environment: for a
+    // moment after its name changes there is none yet.
+    std::string environ;
     ASSERT_TRUE(wait_until([&] {
-      encoder = shell_output("pgrep -P " + std::to_string(p.pid) + " ffmpeg");
-      return !encoder.empty();
+      pid_t encoder = child_named(p.pid, "ffmpeg");
+      if (encoder > 0) environ = read_file("/proc/" + std::to_string(encoder) + "/environ");
+      return !environ.empty();
     }));
-    std::string environ = read_file("/proc/" + encoder + "/environ");
     kill(p.pid, SIGTERM);
     wait_process(p, 120000);
     EXPECT_NE(environ.find(std::string(c.seen) + '\0'), std::string::npos) << c.seen;

@@ -21,6 +21,12 @@ TEST(VirtualClock, FractionalRatesStepExactlyAndKeepTheAudioSampleExact) {
   const FrameRate ntsc{30000, 1001};
   EXPECT_EQ(first_frame(1.0, ntsc), 30);    // 29.97 frames in the first second
   EXPECT_EQ(end_frame(168.0, ntsc), 5035);  // 168 x 29.97 = 5034.97
+  // A range edge on a frame's own start takes that frame, whatever the
+  // rounding of the product: frame 30 starts at 1.001 s.
+  EXPECT_EQ(first_frame(1.001, ntsc), 30);
+  EXPECT_EQ(end_frame(1.001, ntsc), 30);
+  EXPECT_EQ(first_frame(1.0009999, ntsc), 30);
+  EXPECT_EQ(first_frame(1.0010001, ntsc), 31);
   EXPECT_EQ(frame_seconds(30000, ntsc), 1001.0);
   EXPECT_EQ(frame_clock(30000, ntsc), 1001.0f);
   // 1001 seconds hold 30000 frames and 44,144,100 samples, with nothing

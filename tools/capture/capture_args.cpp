@@ -12,7 +12,8 @@ const char* CAPTURE_USAGE =
     "Renders the show on a fixed clock, frame by frame, with its soundtrack.\n"
     "\n"
     "  --out FILE      the video (default velquanta.mkv): H.264 (CRF 12, preset medium,\n"
-    "                  yuv420p) with FLAC audio and a chapter for each scene\n"
+    "                  yuv420p) with FLAC audio and a chapter for each scene; - (standard\n"
+    "                  output), a FIFO or a device is written in place\n"
     "  --frames DIR    numbered PNG frames at 1024x768, soundtrack.wav and chapters.txt\n"
     "                  (time and scene name a line) instead of a video\n"
     "  --fps RATE      frames a second, whole or a fraction: 60 (default), 50,\n"
@@ -26,7 +27,9 @@ const char* CAPTURE_USAGE =
     "  --serial        draw, read back and encode one frame after the other instead\n"
     "                  of overlapping them (slower; the frames are the same)\n"
     "\n"
-    "Needs a display with OpenGL (Xvfb will do) and, for a video, ffmpeg.\n";
+    "Needs a display with OpenGL (Xvfb will do) and, for a video, ffmpeg. Ctrl-C,\n"
+    "SIGTERM, SIGHUP or closing the window stop it at once; an older file of the same\n"
+    "name stays as it was until the new one is whole.\n";
 
 static bool parse_whole(const char* text, long max, long& value) {
   char* end = nullptr;

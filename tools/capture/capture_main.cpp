@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "capture_args.h"
@@ -147,24 +148,28 @@ bool finish_outputs(Capture& c, std::string& error) {
   return commit(&c.video, error);
 }
 
+// SDL, Xlib and the GL driver may end the process with exit() on their own
+// (a display connection lost): the temporaries and ffmpeg go with it, and
+// nothing waits on the driver's own clean-up, which can hang then.
+bool capture_returned = false;
+std::string capture_written;  // the user's name for what is being written
+
+void on_unexpected_exit() {
+  if (capture_returned) return;
+  fprintf(stderr, "velquanta-capture: ended by the display or the graphics library (see above): %s is not written\n",
+          capture_written.c_str());
+  stop_exit(1);
+}
+
 // A closed window stops the capture as a signal would, ffmpeg with it.
 [[noreturn]] void window_closed(const std::string& written) {
   fail(1, "the window was closed: the capture to " + written + " stopped before its end");
   stop_exit(1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Capture c;
+// One capture, from the outputs claimed to the last of them committed.
+int capture_show(Capture& c) {
   std::string error;
-  if (!parse_capture_args(argc, argv, c.args, error)) {
-    if (error.empty()) {
-      fputs(CAPTURE_USAGE, stdout);
-      return 0;
-    }
-    return fail(2, error + " (see --help)");
-  }
   const CaptureArgs& a = c.args;
   if (!a.frames && !find_on_path("ffmpeg"))
     return fail(1, "ffmpeg not found: install Debian's ffmpeg package (apt-get install ffmpeg)");
@@ -178,7 +183,10 @@ int main(int argc, char** argv) {
     return fail(2, error);
   }
   const std::string& written = a.frames ? a.frames_dir : a.out;
+  capture_written = written;
+  atexit(on_unexpected_exit);
   ShowStart show = start_show(error);
+  atexit(on_unexpected_exit);  // again, to come before SDL's own clean-up
   if (show == ShowStart::window_closed) window_closed(written);
   if (show == ShowStart::failed || !prepare_outputs(c, error)) {
     discard_all(c);
@@ -216,4 +224,27 @@ int main(int argc, char** argv) {
           static_cast<long long>(c.end - c.first), written.c_str(), static_cast<long long>(c.end), seconds,
           seconds > 0 ? c.end / seconds : 0.0);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Capture c;
+  std::string error;
+  if (!parse_capture_args(argc, argv, c.args, error)) {
+    if (error.empty()) {
+      fputs(CAPTURE_USAGE, stdout);
+      return 0;
+    }
+    return fail(2, error + " (see --help)");
+  }
+  try {
+    int status = capture_show(c);
+    capture_returned = true;
+    return status;
+  } catch (const std::bad_alloc&) {
+    // Short of memory: the stop path removes the temporaries and ffmpeg.
+    fail(1, "not enough memory to capture " + (c.args.frames ? c.args.frames_dir : c.args.out));
+    stop_exit(1);
+  }
 }

@@ -139,6 +139,9 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, V
   int e = errno;
   close(fds[0]);
   close(log_fd);
+  // A frame is 2.4 MB: a larger pipe takes it in fewer wake-ups of either
+  // side. Where the system allows less, the pipe stays as it is.
+  fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   if (pid < 0) {
     close(fds[1]);
     error = "cannot start ffmpeg: " + std::string(strerror(e));
@@ -159,9 +162,9 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
     return false;
   encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
   encoder.user_path = args.out;
-  encoder.written_path = written_path;
-  const std::string out = written_path.empty() ? "pipe:3" : written_path;
-  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, out),
+  // Written in place, ffmpeg knows the file as its descriptor's pipe name.
+  encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
+  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path),
                        written_path.empty() ? out_fd : -1, encoder, error);
 }
 
@@ -179,22 +182,27 @@ bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error)
   return true;
 }
 
-// The last thing ffmpeg said, in the user's terms.
+// What ffmpeg said of the failure, in the user's terms: its last line about
+// the video's file if there is one (a closing "Conversion failed!" says
+// less), else its last line.
 static std::string last_words(const VideoEncoder& encoder) {
   FILE* f = fopen(encoder.log.path.c_str(), "r");
   if (!f) return "";
-  std::string last, line;
+  const std::string& written = encoder.written_path;
+  std::string last, about_file, line;
   char buffer[1024];
   while (fgets(buffer, sizeof buffer, f)) {
     line = buffer;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) last = line;
+    if (line.empty()) continue;
+    last = line;
+    if (!written.empty() && line.find(written) != std::string::npos) about_file = line;
   }
   fclose(f);
-  if (!encoder.written_path.empty() && encoder.written_path != encoder.user_path)
-    for (size_t at; (at = last.find(encoder.written_path)) != std::string::npos;)
-      last.replace(at, encoder.written_path.size(), encoder.user_path);
-  return last;
+  std::string said = about_file.empty() ? last : about_file;
+  if (!written.empty() && written != encoder.user_path)
+    for (size_t at; (at = said.find(written)) != std::string::npos;) said.replace(at, written.size(), encoder.user_path);
+  return said;
 }
 
 bool finish_encoder(VideoEncoder& encoder, std::string& error) {

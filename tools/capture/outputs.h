@@ -27,7 +27,7 @@ struct VideoEncoder {
   size_t frame_bytes = 0;
   int64_t taken = 0;           // frames written whole into the pipe
   std::string user_path;       // the video as the user named it
-  std::string written_path;    // the name ffmpeg writes, when it writes one
+  std::string written_path;    // what ffmpeg writes to: a temporary, or pipe:3 in place
   ScratchFile log;
 };
 struct EncoderInputs {

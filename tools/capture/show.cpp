@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -17,12 +18,19 @@
 #include "synth.h"
 
 // The song, rendered on a thread of its own while the window is watched.
+// What the render throws (std::bad_alloc when memory is short) comes out
+// here, on the calling thread.
 static bool render_song_watching_window() {
   std::atomic<bool> done{false};
+  std::exception_ptr failure;
   std::thread worker;
   try {
-    worker = std::thread([&done] {
-      synth_render(synthBuffer);
+    worker = std::thread([&done, &failure] {
+      try {
+        synth_render(synthBuffer);
+      } catch (...) {
+        failure = std::current_exception();
+      }
       done.store(true);
     });
   } catch (const std::system_error&) {
@@ -37,6 +45,7 @@ static bool render_song_watching_window() {
     return false;
   }
   worker.join();
+  if (failure) std::rethrow_exception(failure);
   return true;
 }
 

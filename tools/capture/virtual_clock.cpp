@@ -5,13 +5,21 @@
 #include "playback.h"
 #include "synth.h"
 
+// The first frame whose start is at or after t. The product is rounded, so
+// the guess is checked against the frames' own exact start times.
+static int64_t first_at_or_after(double t, FrameRate rate) {
+  int64_t k = static_cast<int64_t>(std::ceil(t * rate.num / rate.den));
+  while (k > 0 && frame_seconds(k - 1, rate) >= t) --k;
+  while (frame_seconds(k, rate) < t) ++k;
+  return k;
+}
+
 int64_t first_frame(double from, FrameRate rate) {
-  return static_cast<int64_t>(std::ceil(from * rate.num / rate.den));
+  return first_at_or_after(from, rate);
 }
 
 int64_t end_frame(double to, FrameRate rate) {
-  double end = to < SHOW_END_TIME ? to : static_cast<double>(SHOW_END_TIME);
-  return static_cast<int64_t>(std::ceil(end * rate.num / rate.den));
+  return first_at_or_after(to < SHOW_END_TIME ? to : static_cast<double>(SHOW_END_TIME), rate);
 }
 
 float frame_clock(int64_t frame, FrameRate rate) {

@@ -34,12 +34,24 @@ static void update_rate(Progress& p, int64_t done, Clock::time_point now) {
   }
 }
 
+static void time_left(const Progress& p, int64_t done, char* text, size_t size) {
+  text[0] = '\0';
+  if (p.rate <= 0) return;
+  long s = static_cast<long>((p.total - done) / p.rate + 0.5);
+  snprintf(text, size, ", %ld:%02ld left", s / 60, s % 60);
+}
+
 void progress_show(Progress& p, int64_t done) {
   Clock::time_point now = Clock::now();
   update_rate(p, done, now);
   const int percent = p.total > 0 ? static_cast<int>(done * 100 / p.total) : 100;
+  char left[32];
   if (!p.terminal) {
-    while (p.tenths < 10 && done * 10 >= (p.tenths + 1) * p.total) fprintf(stderr, "%s: %d%%\n", p.label, ++p.tenths * 10);
+    while (p.tenths < 10 && done * 10 >= (p.tenths + 1) * p.total) {
+      time_left(p, done, left, sizeof left);
+      fprintf(stderr, "%s: %d%% (%lld/%lld %s, %.1f %s/s%s)\n", p.label, ++p.tenths * 10,
+              static_cast<long long>(done), static_cast<long long>(p.total), p.unit, p.rate, p.unit, left);
+    }
     return;
   }
   // A few redraws a second are enough for the eye; the last one always shows.
@@ -50,13 +62,9 @@ void progress_show(Progress& p, int64_t done) {
   char bar[width + 1];
   for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
   bar[width] = '\0';
-  char left[32] = "";
-  if (p.rate > 0) {
-    long s = static_cast<long>((p.total - done) / p.rate + 0.5);
-    snprintf(left, sizeof left, "  %ld:%02ld left", s / 60, s % 60);
-  }
-  fprintf(stderr, "\r%s [%s] %3d%%  %lld/%lld %s  %.1f %s/s%s ", p.label, bar, percent,
-          static_cast<long long>(done), static_cast<long long>(p.total), p.unit, p.rate, p.unit, left);
+  time_left(p, done, left, sizeof left);
+  fprintf(stderr, "\r%s [%s] %3d%%  %lld/%lld %s, %.1f %s/s%s ", p.label, bar, percent, static_cast<long long>(done),
+          static_cast<long long>(p.total), p.unit, p.rate, p.unit, left);
   fflush(stderr);
 }
 
