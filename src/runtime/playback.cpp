@@ -3,6 +3,11 @@
 #include <SDL/SDL.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __EMSCRIPTEN__
+#include "web_hooks.h"
+#endif
 
 float synthBuffer[SYNTH_SONG_FRAMES * 2];
 std::atomic<int32_t> samplePosition{0};
@@ -17,6 +22,13 @@ float melodiaEnv = 0.0f;
 static float* sample = synthBuffer;
 
 void synthCallback(void* userdata, uint8_t* stream, int len) {
+#ifdef __EMSCRIPTEN__
+  // The browser's SDL calls on while paused: silence, and the position stays.
+  if (!web_audio_playing()) {
+    memset(stream, 0, len);
+    return;
+  }
+#endif
   int16_t* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < len / 4; ++i) {
     int32_t position = samplePosition.load(std::memory_order_relaxed);
@@ -65,5 +77,11 @@ void advance_frame_clock(uint32_t start_ticks, uint32_t end_ticks) {
 
 void frame_epilogue(uint32_t start_ticks) {
   SDL_GL_SwapBuffers();
+#ifdef __EMSCRIPTEN__
+  // A browser's swap returns at once: its driver advances the frame clock
+  // from one frame's start to the next instead.
+  (void)start_ticks;
+#else
   advance_frame_clock(start_ticks, SDL_GetTicks());
+#endif
 }
