@@ -48,7 +48,10 @@ void emscripten_glHint(GLenum target, GLenum mode);
 namespace {
 
 shim_state state;
-// The quads of a wide line, drawn a batch at a time.
+// Desktop GL draws the demo's lines smoothed: with blending off the half
+// covered pixels on either side show in full, about a pixel more in all.
+constexpr float kSmoothFringe = 1.0f;
+// Clipped lines and the quads of wide ones, drawn a batch at a time.
 constexpr int kWideVertices = 6 * 16384;
 shim_vertex wide[kWideVertices];
 float line_width = 1.0f;
@@ -111,9 +114,12 @@ void multiply(const float a[16], const float b[16], float out[16]) {
     }
 }
 
-// Segments (pairs of vertices) as quads in device coordinates, drawn with
-// both matrices at identity; the model-view matrix is current again after.
-void draw_wide_lines(const shim_vertex* v, int count, int step) {
+// Lines are clipped to the viewport here, in window pixels, and drawn in
+// device coordinates with both matrices at identity: the software WebGL
+// renderer smears lines that reach far outside the viewport along its
+// edge. Lines wider than a pixel become quads. The model-view matrix is
+// current again after.
+void draw_lines(const shim_vertex* v, int count, int step) {
   float projection[16], modelview[16], mvp[16];
   int vp[4];
   emscripten_glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -126,19 +132,28 @@ void draw_wide_lines(const shim_vertex* v, int count, int step) {
   emscripten_glMatrixMode(GL_MODELVIEW);
   emscripten_glPushMatrix();
   emscripten_glLoadIdentity();
+  const bool thick = line_width > 1.0f;
+  const unsigned mode = thick ? GL_TRIANGLES : GL_LINES;
   int n = 0;
   for (int i = 0; i + 1 < count; i += step) {
     float a[3], b[3];
     to_window(mvp, vp, v[i], a);
     to_window(mvp, vp, v[i + 1], b);
-    shim_wide_segment(v[i], a, v[i + 1], b, line_width, vp, wide + n);
-    n += 6;
+    shim_vertex va = v[i], vb = v[i + 1];
+    if (!shim_clip_segment(va, a, vb, b, vp)) continue;
+    if (thick) {
+      shim_wide_segment(va, a, vb, b, line_width + kSmoothFringe, vp, wide + n);
+      n += 6;
+    } else {
+      shim_thin_segment(va, a, vb, b, vp, wide + n);
+      n += 2;
+    }
     if (n + 6 > kWideVertices) {
-      draw(GL_TRIANGLES, wide, n);
+      draw(mode, wide, n);
       n = 0;
     }
   }
-  if (n > 0) draw(GL_TRIANGLES, wide, n);
+  if (n > 0) draw(mode, wide, n);
   emscripten_glMatrixMode(GL_PROJECTION);
   emscripten_glPopMatrix();
   emscripten_glMatrixMode(GL_MODELVIEW);
@@ -160,12 +175,12 @@ void glEnd() {
   shim_primitive p = shim_end(state);
   if (p.count == 0) return;  // WebGL is not asked to draw nothing
   const bool lines = mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
-  if (!lines || line_width <= 1.0f) {
+  if (!lines) {
     draw(p.mode, state.vertices, p.count);
     return;
   }
-  if (mode == GL_LINE_LOOP) state.vertices[p.count++] = state.vertices[0];
-  draw_wide_lines(state.vertices, p.count, mode == GL_LINES ? 2 : 1);
+  if (mode == GL_LINE_LOOP && p.count < SHIM_MAX_VERTICES) state.vertices[p.count++] = state.vertices[0];
+  draw_lines(state.vertices, p.count, mode == GL_LINES ? 2 : 1);
 }
 
 void glVertex2f(GLfloat x, GLfloat y) { shim_vertex_at(state, x, y, 0); }
@@ -210,11 +225,11 @@ void glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x
                       GLsizei height, GLint border) {
   if (target != GL_TEXTURE_2D || level != 0 || bound_texture != feedback_texture || feedback_texture == 0 ||
       width != kPicture || height != kPicture || internalformat != GL_RGB) {
-    emscripten_glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+        emscripten_glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
     return;
   }
   if (!feedback_copied) {
-    static const uint8_t zeros[kRinged * kRinged * 3] = {};
+    static const uint8_t zeros[kRinged * kRinged * 4] = {};  // rows padded to four bytes
     emscripten_glTexImage2D(target, 0, GL_RGB, kRinged, kRinged, 0, GL_RGB, GL_UNSIGNED_BYTE, zeros);
     feedback_copied = true;
   }

@@ -99,3 +99,51 @@ void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_verte
   out[0] = a0, out[1] = a1, out[2] = b1;
   out[3] = a0, out[4] = b1, out[5] = b0;
 }
+
+static shim_vertex lerp(const shim_vertex& a, const shim_vertex& b, double u) {
+  auto mix = [u](float p, float q) { return static_cast<float>(p + (q - p) * u); };
+  return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.r, b.r), mix(a.g, b.g),
+          mix(a.b, b.b), mix(a.a, b.a), mix(a.s, b.s), mix(a.t, b.t)};
+}
+
+bool shim_clip_segment(shim_vertex& a, float wa[3], shim_vertex& b, float wb[3], const int viewport[4]) {
+  // Parametric clipping against the four edges and the depth range.
+  const double d[3] = {wb[0] - static_cast<double>(wa[0]), wb[1] - static_cast<double>(wa[1]),
+                       wb[2] - static_cast<double>(wa[2])};
+  const double low[3] = {static_cast<double>(viewport[0]), static_cast<double>(viewport[1]), -1.0};
+  const double high[3] = {static_cast<double>(viewport[0]) + viewport[2], static_cast<double>(viewport[1]) + viewport[3],
+                          1.0};
+  double u0 = 0, u1 = 1;
+  for (int k = 0; k < 3; ++k) {
+    const double p[2] = {-d[k], d[k]};
+    const double q[2] = {wa[k] - low[k], high[k] - wa[k]};
+    for (int e = 0; e < 2; ++e) {
+      if (p[e] == 0) {
+        if (q[e] < 0) return false;
+        continue;
+      }
+      const double u = q[e] / p[e];
+      if (p[e] < 0) u0 = u > u0 ? u : u0;
+      else u1 = u < u1 ? u : u1;
+    }
+  }
+  if (u0 > u1) return false;
+  if (u0 == 0 && u1 == 1) return true;
+  const shim_vertex a0 = a, b0 = b;
+  const float wa0[3] = {wa[0], wa[1], wa[2]};
+  for (int k = 0; k < 3; ++k) {
+    wb[k] = static_cast<float>(wa0[k] + d[k] * u1);
+    wa[k] = static_cast<float>(wa0[k] + d[k] * u0);
+  }
+  a = lerp(a0, b0, u0);
+  b = lerp(a0, b0, u1);
+  return true;
+}
+
+void shim_thin_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
+                       const int viewport[4], shim_vertex out[2]) {
+  out[0] = a;
+  out[1] = b;
+  to_device(wa, viewport, 0, 0, out[0]);
+  to_device(wb, viewport, 0, 0, out[1]);
+}

@@ -62,6 +62,14 @@ shim_primitive shim_end(shim_state& s);
 void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
                        float width, const int viewport[4], shim_vertex out[6]);
 
+// Clips the segment from a to b (window coordinates wa, wb) to the
+// viewport rectangle, moving the ends and their colours and texture
+// coordinates along it; false when nothing of it is inside.
+bool shim_clip_segment(shim_vertex& a, float wa[3], shim_vertex& b, float wb[3], const int viewport[4]);
+// A one-pixel segment in normalised device coordinates (two vertices).
+void shim_thin_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
+                       const int viewport[4], shim_vertex out[2]);
+
 // A texture coordinate of the 512x512 feedback picture on the 514x514
 // texture that holds it inside a black ring of texels.
 inline float shim_ringed_coordinate(float c) {

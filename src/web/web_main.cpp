@@ -27,9 +27,6 @@ enum web_step { STEP_WAIT, STEP_PRECALC, STEP_READY, STEP_PLAYING };
 
 constexpr uint32_t kWaitMs = 5000;
 constexpr int kWidth = 1024, kHeight = 768;
-// A fixed-clock callback draws frames for at most this long, so the page
-// stays responsive while it catches up.
-constexpr double kFixedBudgetMs = 40.0;
 
 web_step step = STEP_WAIT;
 uint32_t wait_start = 0;
@@ -95,20 +92,19 @@ void live_frame() {
   poll_events();
 }
 
-// Frames of the fixed clock up to the one the page asked for, as the
-// capture tool draws them: frame k at k / fps of the show.
-void fixed_frames() {
-  const double start = emscripten_get_now();
-  while (fixed_next <= fixed_target && emscripten_get_now() - start < kFixedBudgetMs) {
-    const int64_t k = fixed_next++;
-    timedelta = frame_clock(k, fixed_fps);
-    const int32_t position = clock_position(fixed_clock, k);
-    sync_snapshot(position);
-    render_scenes(music_time(position));
-    if (k == fixed_target) {
-      read_frame();
-      web_frame_drawn(static_cast<double>(k));
-    }
+// The next frame of the fixed clock, while the page waits for one, as the
+// capture tool draws it: frame k at k / fps of the show. One a callback,
+// so every frame is shown as the browser shows the live ones.
+void fixed_frame() {
+  if (fixed_next > fixed_target) return;
+  const int64_t k = fixed_next++;
+  timedelta = frame_clock(k, fixed_fps);
+  const int32_t position = clock_position(fixed_clock, k);
+  sync_snapshot(position);
+  render_scenes(music_time(position));
+  if (k == fixed_target) {
+    read_frame();
+    web_frame_drawn(static_cast<double>(k));
   }
 }
 
@@ -128,7 +124,7 @@ void main_loop_step() {
     case STEP_READY:
       break;  // until the click
     case STEP_PLAYING:
-      if (fixed_fps > 0) fixed_frames();
+      if (fixed_fps > 0) fixed_frame();
       else live_frame();
       break;
   }

@@ -50,18 +50,26 @@ export async function launch() {
     defaultViewport: { width: 1024, height: 768 },
     protocolTimeout: 600000,
   });
-  browser.on("disconnected", () => rmSync(profile, { recursive: true, force: true }));
+  browser.profile = profile;
   return browser;
+}
+
+export async function close(browser) {
+  await browser.close();
+  rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 // Opens the page and records every page error, WebGL complaint and failed
 // request on it.
-export async function openPage(browser, url) {
+export async function openPage(browser, url, beforeLoad, ...args) {
   const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, ...args);
   const problems = [];
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
   page.on("console", (m) => {
     const text = m.text();
+    // ANGLE's performance notes are not errors; anything else WebGL says is.
+    if (/GL Driver Message \(OpenGL, Performance/.test(text)) return;
     if (m.type() === "error" || /WebGL|GL_INVALID|INVALID_/.test(text)) problems.push(`console ${m.type()}: ${text}`);
   });
   page.on("requestfailed", (r) => problems.push(`request failed: ${r.url()}`));
