@@ -114,11 +114,9 @@ void multiply(const float a[16], const float b[16], float out[16]) {
     }
 }
 
-// Lines are clipped to the viewport here, in window pixels, and drawn in
-// device coordinates with both matrices at identity: the software WebGL
-// renderer smears lines that reach far outside the viewport along its
-// edge. Lines wider than a pixel become quads. The model-view matrix is
-// current again after.
+// Lines are clipped to the viewport here, in window pixels, and drawn as
+// quads (WebGL draws lines one pixel wide) in device coordinates with both
+// matrices at identity. The model-view matrix is current again after.
 void draw_lines(const shim_vertex* v, int count, int step) {
   float projection[16], modelview[16], mvp[16];
   int vp[4];
@@ -132,8 +130,8 @@ void draw_lines(const shim_vertex* v, int count, int step) {
   emscripten_glMatrixMode(GL_MODELVIEW);
   emscripten_glPushMatrix();
   emscripten_glLoadIdentity();
-  const bool thick = line_width > 1.0f;
-  const unsigned mode = thick ? GL_TRIANGLES : GL_LINES;
+  // Desktop GL smooths lines no thinner than a pixel.
+  const float width = (line_width > 1.0f ? line_width : 1.0f) + kSmoothFringe;
   int n = 0;
   for (int i = 0; i + 1 < count; i += step) {
     float a[3], b[3];
@@ -141,19 +139,14 @@ void draw_lines(const shim_vertex* v, int count, int step) {
     to_window(mvp, vp, v[i + 1], b);
     shim_vertex va = v[i], vb = v[i + 1];
     if (!shim_clip_segment(va, a, vb, b, vp)) continue;
-    if (thick) {
-      shim_wide_segment(va, a, vb, b, line_width + kSmoothFringe, vp, wide + n);
-      n += 6;
-    } else {
-      shim_thin_segment(va, a, vb, b, vp, wide + n);
-      n += 2;
-    }
+    shim_wide_segment(va, a, vb, b, width, vp, wide + n);
+    n += 6;
     if (n + 6 > kWideVertices) {
-      draw(mode, wide, n);
+      draw(GL_TRIANGLES, wide, n);
       n = 0;
     }
   }
-  if (n > 0) draw(mode, wide, n);
+  if (n > 0) draw(GL_TRIANGLES, wide, n);
   emscripten_glMatrixMode(GL_PROJECTION);
   emscripten_glPopMatrix();
   emscripten_glMatrixMode(GL_MODELVIEW);

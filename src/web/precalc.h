@@ -1,6 +1,6 @@
-// The song's precalculation in the browser, between frames: on worker
-// threads when the page may have them, else on the page's own thread a
-// slice at a time. Either way the result is the desktop render's, bit for bit.
+// The song's precalculation in the browser, on worker threads while the
+// page goes on drawing its progress. The result is the desktop render's,
+// bit for bit.
 #pragma once
 
 void precalc_start();

@@ -81,7 +81,8 @@ static void to_device(const float w[3], const int viewport[4], float dx, float d
 
 void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
                        float width, const int viewport[4], shim_vertex out[6]) {
-  // Half the width to each side, square to the segment in window pixels.
+  // Half the width to each side, square to the segment in window pixels,
+  // and half a pixel beyond each end, as desktop GL's smoothed lines reach.
   double ex = wb[0] - wa[0], ey = wb[1] - wa[1];
   const double length = std::sqrt(ex * ex + ey * ey);
   if (length > 0) {
@@ -91,11 +92,12 @@ void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_verte
     ex = 1, ey = 0;
   }
   const float nx = static_cast<float>(-ey * width / 2), ny = static_cast<float>(ex * width / 2);
+  const float cx = static_cast<float>(ex * 0.5), cy = static_cast<float>(ey * 0.5);
   shim_vertex a0 = a, a1 = a, b0 = b, b1 = b;
-  to_device(wa, viewport, nx, ny, a0);
-  to_device(wa, viewport, -nx, -ny, a1);
-  to_device(wb, viewport, nx, ny, b0);
-  to_device(wb, viewport, -nx, -ny, b1);
+  to_device(wa, viewport, nx - cx, ny - cy, a0);
+  to_device(wa, viewport, -nx - cx, -ny - cy, a1);
+  to_device(wb, viewport, nx + cx, ny + cy, b0);
+  to_device(wb, viewport, -nx + cx, -ny + cy, b1);
   out[0] = a0, out[1] = a1, out[2] = b1;
   out[3] = a0, out[4] = b1, out[5] = b0;
 }

@@ -56,7 +56,8 @@ void shim_vertex_at(shim_state& s, float x, float y, float z);
 // vertices that complete no primitive are dropped, as desktop GL drops them.
 shim_primitive shim_end(shim_state& s);
 
-// A line segment `width` pixels wide as two triangles (six vertices written
+// A line segment `width` pixels wide, reaching half a pixel beyond its
+// ends, as two triangles (six vertices written
 // to out) in normalised device coordinates: a and b are window-space ends
 // (x, y in pixels, z in device depth), each with its own vertex data.
 void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],

@@ -32,6 +32,7 @@ web_step step = STEP_WAIT;
 uint32_t wait_start = 0;
 uint32_t last_frame_start = 0;
 bool first_frame = true;
+double frames_drawn = 0;  // for the page's frame rate
 
 // The fixed clock: the next frame to draw and the frame the page waits for.
 int fixed_fps = 0;
@@ -89,6 +90,7 @@ void live_frame() {
   first_frame = false;
   last_frame_start = now;
   render();
+  ++frames_drawn;
   poll_events();
 }
 
@@ -102,6 +104,7 @@ void fixed_frame() {
   const int32_t position = clock_position(fixed_clock, k);
   sync_snapshot(position);
   render_scenes(music_time(position));
+  ++frames_drawn;
   if (k == fixed_target) {
     read_frame();
     web_frame_drawn(static_cast<double>(k));
@@ -161,6 +164,7 @@ EMSCRIPTEN_KEEPALIVE double velquanta_music_time() {
 }
 
 EMSCRIPTEN_KEEPALIVE double velquanta_frame_clock() { return timedelta; }
+EMSCRIPTEN_KEEPALIVE double velquanta_frames() { return frames_drawn; }
 EMSCRIPTEN_KEEPALIVE uint8_t* velquanta_frame_pixels() { return frame_rgb; }
 EMSCRIPTEN_KEEPALIVE float* velquanta_song() { return synthBuffer; }
 EMSCRIPTEN_KEEPALIVE int velquanta_song_bytes() { return static_cast<int>(sizeof synthBuffer); }

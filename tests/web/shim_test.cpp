@@ -142,7 +142,8 @@ TEST(Shim, CurrentColourCarriesOverToTheNextPrimitive) {
 }
 
 // A 3-pixel line from (100, 200) to (300, 200) in a 1024x768 viewport: a
-// quad 1.5 pixels to either side, in device coordinates.
+// quad 1.5 pixels to either side and half a pixel beyond each end, in
+// device coordinates.
 TEST(Shim, WideSegmentIsAQuadSquareToTheLine) {
   const int viewport[4] = {0, 0, 1024, 768};
   const float a[3] = {100, 200, 0}, b[3] = {300, 200, 0};
@@ -154,8 +155,8 @@ TEST(Shim, WideSegmentIsAQuadSquareToTheLine) {
     left = std::min(left, v.x), right = std::max(right, v.x);
   }
   EXPECT_NEAR((top - bottom) * 768 / 2, 3.0, 1e-3);
-  EXPECT_NEAR((left + 1) * 1024 / 2, 100.0, 1e-3);
-  EXPECT_NEAR((right + 1) * 1024 / 2, 300.0, 1e-3);
+  EXPECT_NEAR((left + 1) * 1024 / 2, 99.5, 1e-3);
+  EXPECT_NEAR((right + 1) * 1024 / 2, 300.5, 1e-3);
 }
 
 TEST(Shim, FeedbackCoordinatesLandOnTheInnerTexels) {

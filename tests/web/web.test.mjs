@@ -2,7 +2,7 @@
 // fixed-clock frames against the capture tool's, the song and the samples
 // handed to Web Audio against the desktop's, and the live page from the
 // click to the end of the show. The live page plays the whole show (about
-// three minutes) alongside the other checks, in the same browser.
+// three minutes) alongside the other checks.
 //
 //   node --test tests/web/
 //
@@ -46,7 +46,9 @@ const SCENES = [
 // The first seconds of sound handed to Web Audio: 32 buffers of 4096 frames.
 const HANDED_BUFFERS = 32;
 
-let work, server, url, browser, fixed, native, live;
+// The live page has a browser of its own: a page behind another one in the
+// same browser gets no animation frames.
+let work, server, url, browser, liveBrowser, fixed, native, live;
 
 // Records the sample buffers the page hands to Web Audio, in order.
 function recordHandedAudio(count) {
@@ -84,7 +86,7 @@ async function desktopFiles() {
 
 // The live page from load to the end of the show; what it saw on the way.
 async function livePage() {
-  const { page, problems } = await openPage(browser, url, recordHandedAudio, HANDED_BUFFERS);
+  const { page, problems } = await openPage(liveBrowser, url, recordHandedAudio, HANDED_BUFFERS);
   const seen = { problems };
   await waitForState(page, ["ready"], 10 * MINUTES);
   await page.mouse.click(512, 384);
@@ -126,6 +128,7 @@ before(async () => {
   work = mkdtempSync(join(tmpdir(), "velquanta-web-test-"));
   ({ server, url } = await serve(WEB_DIR));
   browser = await launch();
+  liveBrowser = await launch();
   live = livePage();
   live.catch(() => {});  // awaited by its tests
   native = desktopFiles();
@@ -135,6 +138,7 @@ before(async () => {
 
 after(async () => {
   if (browser) await close(browser);
+  if (liveBrowser) await close(liveBrowser);
   if (server) server.close();
   if (work) rmSync(work, { recursive: true, force: true });
 });
