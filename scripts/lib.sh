@@ -2,7 +2,7 @@
 # configure and build, and give the tests a display of their own.
 
 # What the demo needs to build and run.
-DEMO_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri"
+DEMO_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libx11-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri"
 # What the tests, tools and benchmarks need on top.
 TEST_PACKAGES="$DEMO_PACKAGES libgtest-dev libbenchmark-dev libsndfile1-dev libpng-dev xvfb xauth xdotool x11-utils imagemagick sox ffmpeg"
 # Further packages a subsystem's tests or tools need, one list per subsystem.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs the whole suite
-# headless (on an Xvfb of its own when no display is set). Under CI the unit
-# tests also run once in a sanitizer build. Arguments pass through to ctest
+# headless (on an Xvfb of its own when no display is set). Under CI (or with
+# VELQUANTA_SANITIZE=1) two more passes follow: every test but the whole-show
+# run in an AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
+# build, and the synthesizer's tests and one short run of the demo in a
+# ThreadSanitizer build. Arguments pass through to the first pass's ctest
 # (for example -L long to run only the whole-show run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +16,24 @@ jobs=$(nproc)
 [ "$jobs" -lt 4 ] && jobs=4
 ctest --test-dir build --output-on-failure -j "$jobs" "$@"
 if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
+  started=$SECONDS
   configure_and_build build-sanitize -DVELQUANTA_SANITIZE=ON -DVELQUANTA_TESTS=ON -DVELQUANTA_TOOLS=OFF -DVELQUANTA_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit
+  # Mesa is built without frame pointers: only the full unwinder reaches the
+  # library that made an allocation, which the leak suppressions go by.
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long
+  echo "sanitizer pass: $((SECONDS - started)) s" >&2
+
+  started=$SECONDS
+  configure_and_build build-tsan -DVELQUANTA_SANITIZE_THREAD=ON -DVELQUANTA_TESTS=ON -DVELQUANTA_TOOLS=OFF -DVELQUANTA_BENCH=OFF
+  # The synthesizer's threads, then the demo handing the song to SDL's audio
+  # thread (disk driver, stopped by a signal once it plays).
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan/tests/synth --output-on-failure -j "$jobs"
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
+    -R '^DemoRun\.AudioDeviceGetsTheSongAsSigned16Bit$'
+  echo "thread-checker pass: $((SECONDS - started)) s" >&2
 fi
 
 # --- The browser build ---------------------------------------------------

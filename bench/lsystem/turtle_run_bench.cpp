@@ -58,6 +58,7 @@ void run_slot1(benchmark::State& state, bool finish) {
   for (auto _ : state) {
     glPushMatrix();
     render_lsystem(third_tree);
+    glPopMatrix();
     if (finish) glFinish();
   }
   glFinish();

@@ -1,11 +1,10 @@
 // Plays the show offline at a fixed 30 frames per second of frame clock and
 // writes the screen as PNG at chosen moments, to look at what each scene
 // draws. Music time follows the frame clock at the playback rate and stops
-// at 164.9; the sync values are synthetic pulses (the real ones need the
+// at the pause; the sync values are synthetic pulses (the real ones need the
 // whole song). Usage: scene_gallery OUTDIR td1 td2 ...
 #include <GL/glew.h>
 #include <SDL/SDL.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "playback.h"
+#include "png_file.h"
 #include "scenes.h"
 #include "startup.h"
 
@@ -22,20 +22,14 @@ namespace {
 void write_screen(const std::string& path) {
   std::vector<uint8_t> px(1024 * 768 * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  // The buffer drawn into: the back buffer, or the colour attachment where
+  // SDL draws through a framebuffer object of its own (no GL_BACK there).
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer(static_cast<GLenum>(drawn));
   glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, 1024, 768, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 767; y >= 0; --y) png_write_row(png, &px[y * 1024 * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  fclose(f);
+  std::string error;
+  if (!png_save_rgb(path, px.data(), 1024, 768, true, &error)) fprintf(stderr, "scene_gallery: %s\n", error.c_str());
 }
 
 void synthetic_sync(double td) {
@@ -68,9 +62,11 @@ int main(int argc, char** argv) {
     const double td = n * frame;
     timedelta = static_cast<float>(td);
     synthetic_sync(td);
-    double T = td * 44100.0 / 44550.0;
-    if (T > 164.9) T = 164.9;
-    render_scenes(static_cast<float>(T));
+    // The playback position the frame clock would have reached, and the
+    // music time the clocks derive from it, frozen at the pause.
+    float T = music_time(static_cast<int32_t>(td * SYNTH_SAMPLE_RATE));
+    if (music_paused_at(T)) T = static_cast<float>(MUSIC_PAUSE_TIME);
+    render_scenes(T);
     if (td + frame / 2 >= shots[next]) {
       char name[64];
       snprintf(name, sizeof name, "/td%06.2f.png", shots[next]);

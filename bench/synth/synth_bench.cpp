@@ -1,5 +1,6 @@
 // The whole song, rendered by the reference renderer and by the fast one on
-// several thread counts. Counters: real-time factor (seconds of song per
+// every thread count from 1 to the cores the process may use (the curve
+// should never rise), and as the demo renders it. Counters: real-time factor (seconds of song per
 // second of rendering), nanoseconds per frame and per unit, the process's
 // peak resident memory, and the resident memory the synthesizer's static
 // state (voice blocks, delay lines, envelope table) adds.
@@ -39,6 +40,11 @@ double peak_mb() {
 // What the synthesizer's state costs in resident memory: measured over the
 // first render of the process, with the song buffer already resident.
 double state_mb = -1.0;
+// The reference renderer's time in this run (it runs first), for the
+// speed-up of every other render side by side with it.
+double reference_seconds = 0.0;
+
+void reference(float* buffer, int) { synth_render_reference(buffer); }
 
 void render(benchmark::State& state, void (*renderer)(float*, int), int threads) {
   if (state_mb < 0.0) std::memset(song, 0, sizeof song);
@@ -54,6 +60,8 @@ void render(benchmark::State& state, void (*renderer)(float*, int), int threads)
     if (state_mb < 0.0) state_mb = resident_mb() - before;
   }
   double per_render = seconds / state.iterations();
+  if (renderer == reference) reference_seconds = per_render;
+  if (reference_seconds > 0.0) state.counters["x_reference"] = reference_seconds / per_render;
   state.counters["realtime_x"] = kSongSeconds / per_render;
   state.counters["ns_per_frame"] = per_render * 1e9 / SYNTH_SONG_FRAMES;
   state.counters["ns_per_unit"] = per_render * 1e9 / SYNTH_SONG_FRAMES / kUnitsPerFrame;
@@ -61,12 +69,6 @@ void render(benchmark::State& state, void (*renderer)(float*, int), int threads)
   state.counters["peak_rss_MB"] = peak_mb();
   state.counters["synth_state_MB"] = state_mb;
 }
-
-void reference(float* buffer, int) { synth_render_reference(buffer); }
-
-void BM_ReferenceSong(benchmark::State& state) { render(state, reference, 1); }
-
-void BM_FastSong(benchmark::State& state) { render(state, synth_render_threads, static_cast<int>(state.range(0))); }
 
 // The cores the process may run on: what synth_render takes as its thread
 // count (run under taskset to measure a smaller machine).
@@ -76,12 +78,19 @@ int usable_cores() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+void BM_ReferenceSong(benchmark::State& state) { render(state, reference, 1); }
+
+void BM_FastSong(benchmark::State& state) { render(state, synth_render_threads, static_cast<int>(state.range(0))); }
+
 void BM_DemoSong(benchmark::State& state) {
   render(state, [](float* buffer, int) { synth_render(buffer); }, usable_cores());
 }
 
 BENCHMARK(BM_ReferenceSong)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_FastSong)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime()->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+// The thread curve: every count from 1 to the cores the process may use.
+BENCHMARK(BM_FastSong)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) {
+  for (int t = 1; t <= usable_cores(); ++t) b->Arg(t);
+});
 BENCHMARK(BM_DemoSong)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

@@ -19,9 +19,9 @@ extern GLint shader;
 extern GLint mult;
 
 void PrintInfoLog(GLhandleARB object);
-// Start-up step 12: exits with the shader-support message if either ARB
-// shader extension is missing.
+// Exits with the shader-support message if either ARB shader extension is
+// missing; start-up calls it once GLEW is up, before the program is built.
 void RequireShaderSupport();
-// Start-up step 13: builds the program and looks up its uniforms; exits on a
-// link failure.
+// Builds the deform program and looks up its uniforms; exits on a link
+// failure.
 void BuildDeformProgram();

@@ -13,11 +13,14 @@ extern int32_t max_iterations[LSYSTEM_SLOTS];
 extern char* split_rules[LSYSTEM_MAX_RULES];
 extern char* processed_rules[LSYSTEM_MAX_RULES][LSYSTEM_MAX_RULES];
 
-// Start-up step 5: every entry of split_rules and processed_rules to null.
+// Sets every entry of split_rules and processed_rules to null; start-up
+// calls it before the L-systems are defined.
 void lsystem_clear_rules();
-// Start-up step 6, first half: the axioms and rule texts of slots 0 to 3.
+// Writes the axioms and rule texts of the four built-in L-systems into
+// slots 0 to 3.
 void lsystem_define();
-// Start-up step 6, second half: rewrites slots 0 to 7 in order. A slot whose
+// Rewrites slots 0 to 7 in order, each as often as max_iterations says;
+// start-up calls it once, after lsystem_define. A slot whose
 // rule text has no terminator within its 8,192 bytes, that has more than 512
 // rules, or whose rewrite would pass 64,999 symbols ends the process with
 // "Unable to rewrite L-system <slot>: <reason>" on standard error, status 1.

@@ -51,8 +51,8 @@ struct turtle_run {
   void (*color)(int i, double rgb[3]);
 };
 
-// One turtle run. The scene's glPopMatrix is issued between the run's glEnd
-// and the restore of the turtle state.
+// One turtle run under the model-view matrix the caller set up. It pushes and
+// pops no matrix: the scene that pushes its matrix before the run pops it.
 void render_lsystem(const turtle_run& run);
 
 // trunc((clock - start) * rate) + offset, formed in double, truncated toward

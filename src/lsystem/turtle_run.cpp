@@ -53,7 +53,6 @@ void render_lsystem(const turtle_run& run) {
     interpret(symbols[i], run, i);
   }
   glEnd();
-  glPopMatrix();  // the scene's own matrix, pushed before the run
   p = pop(run.save_stack);
   // A prefix may stop inside brackets; their states are dropped here.
   if (run.save_stack == &st2) st.count = 0;

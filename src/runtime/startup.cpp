@@ -1,5 +1,8 @@
 #include "startup.h"
 
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +16,8 @@
 SDL_Surface* screen = nullptr;
 
 Uint32 video_flags(int argc, char** argv) {
-  // A three-byte comparison: "-w" and its terminator, nothing longer.
-  if (argc >= 2 && memcmp(argv[1], "-w", 3) == 0) return SDL_OPENGL;
+  // The whole argument, so nothing past a shorter one is ever read.
+  if (argc >= 2 && strcmp(argv[1], "-w") == 0) return SDL_OPENGL;
   return SDL_OPENGL | SDL_FULLSCREEN;
 }
 
@@ -26,13 +29,36 @@ void init_sdl() {
   atexit(SDL_Quit);
 }
 
+// The classic SDL 1.2 gives the X window both names; the compatibility
+// layer over SDL2 passes only the title on, so the icon title is also set
+// on the window directly once it exists.
+static void set_icon_title(const char* icon) {
+#ifdef __EMSCRIPTEN__
+  (void)icon;  // a browser page has a title only
+#else
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.wmwindow) return;
+  if (info.info.x11.lock_func) info.info.x11.lock_func();
+  XSetIconName(info.info.x11.display, info.info.x11.wmwindow, icon);
+  XFlush(info.info.x11.display);
+  if (info.info.x11.unlock_func) info.info.x11.unlock_func();
+#endif
+}
+
+void set_captions(const char* title, const char* icon) {
+  SDL_WM_SetCaption(title, icon);
+  if (screen) set_icon_title(icon);
+}
+
 void open_video(int argc, char** argv) {
-  SDL_WM_SetCaption(CAPTION_PRECALC, CAPTION_ICON);
+  set_captions(CAPTION_PRECALC, CAPTION_ICON);
   screen = SDL_SetVideoMode(1024, 768, 32, video_flags(argc, argv));
   if (!screen) {
     fprintf(stderr, "Unable to set 1024x768 video: %s\n", SDL_GetError());
     exit(1);
   }
+  set_icon_title(CAPTION_ICON);
 }
 
 void build_lsystems() {
@@ -95,7 +121,11 @@ int SDL_main(int argc, char** argv) {
   build_shaders();
   SDL_ShowCursor(SDL_DISABLE);
   synth_render(synthBuffer);
+  // Under the audio lock, which the audio thread holds around every
+  // callback: the finished song is handed over before the first one reads it.
+  SDL_LockAudio();
   SDL_PauseAudio(0);
-  SDL_WM_SetCaption(CAPTION_SHOW, CAPTION_ICON);
+  SDL_UnlockAudio();
+  set_captions(CAPTION_SHOW, CAPTION_ICON);
   return main_loop();
 }

@@ -12,12 +12,15 @@ constexpr const char* CAPTION_ICON = "Velquanta";
 // Flags for SDL_SetVideoMode: a window only for exactly "-w" as first argument.
 Uint32 video_flags(int argc, char** argv);
 
-void init_sdl();                          // steps 1 and 2
-void open_video(int argc, char** argv);   // steps 3 and 4
-void build_lsystems();                    // steps 5 and 6
-bool open_audio();                        // step 8; false when the device fails
-void init_gl_state();                     // steps 9 to 11
-void build_shaders();                     // steps 12 and 13
+// Window title and icon title; on the compatibility layer over SDL2 too.
+void set_captions(const char* title, const char* icon);
+
+void init_sdl();                          // timer, audio and video; SDL_Quit at exit
+void open_video(int argc, char** argv);   // the waiting caption, then the 1024x768 OpenGL mode
+void build_lsystems();                    // the four L-systems defined and rewritten
+bool open_audio();                        // the paused device on synthCallback; false when it fails
+void init_gl_state();                     // the feedback texture and the fixed GL state
+void build_shaders();                     // GLEW, the shader-support test, the deform program
 
 // The main loop; returns 0 on an Escape release or a quit event.
 int main_loop();

@@ -1,6 +1,6 @@
 #include "beat.h"
 
-#include "playback.h"
+#include "clocks.h"
 
 float bauns = 0.0f;
 int32_t bauns_t = -1;

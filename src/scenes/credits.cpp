@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "art.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 
 namespace {
 
@@ -39,10 +40,14 @@ struct card_slot {
 };
 
 const card_slot card_slots[4] = {
-    {127.960416, 132.960416, card1_matrix, art_credits, render_vectors3, 1032},
-    {132.960416, 137.960416, card2_matrix, art_portrait1, render_vectors3, 1124},
-    {137.960416, 142.960416, card3_matrix, art_portrait2, render_vectors3, 671},
-    {142.960416, 147.960416, card4_matrix, art_portrait3, render_vectors4, 1215},
+    {CREDITS_FIRST_CARD, CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS, card1_matrix, art_credits, render_vectors3,
+     ART_CREDITS_DRAWN},
+    {CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS, card2_matrix,
+     art_portrait1, render_vectors3, ART_PORTRAIT1_DRAWN},
+    {CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS, card3_matrix,
+     art_portrait2, render_vectors3, ART_PORTRAIT2_DRAWN},
+    {CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS, CREDITS_FIRST_CARD + 4 * CREDITS_CARD_SECONDS, card4_matrix,
+     art_portrait3, render_vectors4, ART_PORTRAIT3_DRAWN},
 };
 
 // Tested one after the other on the same matrix; at most one applies.
@@ -65,13 +70,16 @@ void wire_spheres(double td) {
   glTranslatef(0, 0, 1.6f);
   for (int k = 0; k < 2; ++k) {
     glColor3f(0, 0, 0);
-    glRotatef(static_cast<float>(180 * sin(td * 0.1)), 1, 1, 0.5f);
+    glRotatef(credits_sphere_turn(td), 1, 1, 0.5f);
     gluQuadricDrawStyle(quadric, GLU_LINE);
-    gluSphere(quadric, k * 1.19, 32, 32);
+    gluSphere(quadric, credits_sphere_radius(k), 32, 32);
   }
 }
 
 }  // namespace
+
+float credits_sphere_turn(double td) { return static_cast<float>(180 * sin(td * 0.1)); }
+double credits_sphere_radius(int k) { return k * 1.19; }
 
 void credits_content() {
   const double td = timedelta;

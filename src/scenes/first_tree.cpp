@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "beat.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 #include "turtle.h"
 
 namespace {
@@ -21,9 +22,9 @@ void color(int i, double rgb[3]) {
   rgb[2] = 2 * cos(stringsEnv) * (i * 0.01) + 0.51;
 }
 
-const turtle_run run = {0, &st, GL_POLYGON, TURTLE_NONE, TURTLE_NONE, TURTLE_NONE, minus_turn, plus_turn, color};
-
 }  // namespace
+
+const turtle_run first_tree_run = {0, &st, GL_POLYGON, TURTLE_NONE, TURTLE_NONE, TURTLE_NONE, minus_turn, plus_turn, color};
 
 void first_tree_content() {
   const double td = timedelta;
@@ -32,8 +33,9 @@ void first_tree_content() {
   glLoadIdentity();
   glTranslatef(static_cast<float>(-0.4 * sin(td * 0.1)), 0.2f, 0);
   glRotatef(static_cast<float>(180 * sin(td * 0.4)), 0, 0, 0.1f);
-  render_lsystem(run);  // pops the matrix after its glEnd
+  render_lsystem(first_tree_run);
+  glPopMatrix();
   // Drawn in the next frame.
-  lastframe = growth_count(timedelta, 18.0005145, 20);
+  lastframe = growth_count(timedelta, FIRST_TREE_START, 20);
   clamp_lastframe(0);
 }

@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 #include "turtle.h"
 
 namespace {
@@ -20,18 +21,17 @@ void color(int i, double rgb[3]) {
   rgb[2] = 2 * cos(melodiaEnv) * (i * 0.01) + 0.61;
 }
 
-const turtle_run run = {2, &st2, GL_LINES, 0.1f, 8.0f, 0.01f, minus_turn, plus_turn, color};
-
 // Sizes of 0 and below are rejected by GL and the last accepted size stays,
 // from point to point and frame to frame; the grid relies on that.
 void point_grid() {
   const double td = timedelta;
   for (int r = 0; r < 10; ++r) {
     for (int c = 0; c < 10; ++c) {
-      glPointSize(static_cast<float>(24 * sin(c * r * td * 0.02)));
+      const grid_point point = fourth_tree_grid_point(r, c, td);
+      glPointSize(point.size);
       glBegin(GL_POINTS);
-      glColor3f(static_cast<float>(0.15 * cos(c * td * 0.1)), static_cast<float>(0.15 * sin(r * td * 0.01)), 0.1f);
-      glVertex2f(static_cast<float>(0.2 * c - 0.9), static_cast<float>(0.2 * r - 0.9));
+      glColor3f(point.r, point.g, point.b);
+      glVertex2f(point.x, point.y);
       glEnd();
     }
   }
@@ -39,9 +39,22 @@ void point_grid() {
 
 }  // namespace
 
+grid_point fourth_tree_grid_point(int r, int c, double td) {
+  grid_point point;
+  point.size = static_cast<float>(24 * sin(c * r * td * 0.02));
+  point.r = static_cast<float>(0.15 * cos(c * td * 0.1));
+  point.g = static_cast<float>(0.15 * sin(r * td * 0.01));
+  point.b = 0.1f;
+  point.x = static_cast<float>(0.2 * c - 0.9);
+  point.y = static_cast<float>(0.2 * r - 0.9);
+  return point;
+}
+
+const turtle_run fourth_tree_run = {2, &st2, GL_LINES, 0.1f, 8.0f, 0.01f, minus_turn, plus_turn, color};
+
 // On the music time, before the scene pass: this frame draws it.
 void fourth_tree_growth(float T) {
-  lastframe = growth_count(T, 108.666801, 600);
+  lastframe = growth_count(T, FOURTH_TREE_START, 600);
   clamp_lastframe(2);
 }
 
@@ -66,5 +79,6 @@ void fourth_tree_content() {
   glPushMatrix();
   glLoadIdentity();
   glTranslatef(-0.5f, -0.2f, 0);
-  render_lsystem(run);  // pops the matrix after its glEnd
+  render_lsystem(fourth_tree_run);
+  glPopMatrix();
 }

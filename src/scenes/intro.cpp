@@ -6,19 +6,20 @@
 #include <cstdint>
 
 #include "art.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 
 void intro_content() {
   const double td = timedelta;
   glLoadIdentity();
-  // Seconds since td 15.0005145: the colour falls by one per second.
-  const double f = td > 15.0005145 ? 3 - (18.0005145 - td) : 0.0;
+  // Seconds into the fade: the colour falls by one per second.
+  const double f = td > INTRO_FADE_START ? 3 - (FIRST_TREE_START - td) : 0.0;
   glTranslatef(0, -0.03f, 0);
   // x and y breathe together through zero; z is flattened.
   glScalef(static_cast<float>(4 * cos(td * 0.2) - 2.8), static_cast<float>(4.1 * cos(td * 0.2) - 2.9), 0);
   glRotatef(180, 0, 1, 0);
   glRotatef(static_cast<float>(25 * sin(td * 0.5)), 0, 0, 1);
   glColor4f(static_cast<float>(0.9 - f), static_cast<float>(0.91 - f), static_cast<float>(0.9 - f), 1);
-  render_vectors(art_intro, ART_INTRO_TRIANGLES, static_cast<int32_t>((td - 3) * 55), timedelta);
+  render_vectors(art_intro, ART_INTRO_DRAWN, static_cast<int32_t>((td - 3) * 55), timedelta);
 }

@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "gfx.h"
-#include "playback.h"
+#include "clocks.h"
+#include "timeline.h"
 
 float currentShader = 8.0f;
 
 double fade_term_fB(double td) {
-  return td > 51.165744 ? td + 3 - 54.165744 : 0.0;
+  return td > FIRST_TREE_FADE_START ? td + 3 - TITLE_START : 0.0;
 }
 
 // The four trail corners in order, with the jitter j added to both coordinates.

@@ -16,7 +16,7 @@ struct scene_frame_params {
   // Scene-specific steps; any may be null.
   void (*growth)(float T);   // before the scene pass
   void (*extra_quads)();     // inside the trail quad's glBegin, before its corners
-  void (*content)();         // step 9 of the scene pass
+  void (*content)();         // the scene's own drawing, after the trail
 
   // Scene pass.
   rgba (*scene_clear)();

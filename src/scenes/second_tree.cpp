@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "beat.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 #include "turtle.h"
 
 namespace {
@@ -21,9 +22,15 @@ void color(int, double rgb[3]) {
   rgb[2] = 0.001 * sin(td) + 0.002 * snareEnv;
 }
 
-const turtle_run run = {0, &st, GL_LINES, 3.0f, TURTLE_NONE, TURTLE_NONE, turn_angle, turn_angle, color};
-
 }  // namespace
+
+const turtle_run second_tree_run = {0, &st, GL_LINES, 3.0f, TURTLE_NONE, TURTLE_NONE, turn_angle, turn_angle, color};
+
+// The tilt out of the screen plane starts 13.701698 s before the Third tree.
+float second_tree_tilt(double td) {
+  const float a = static_cast<float>((td + 13.701698) - THIRD_TREE_START);
+  return a < 0 ? 0 : a;
+}
 
 void second_tree_content() {
   const double td = timedelta;
@@ -33,13 +40,11 @@ void second_tree_content() {
   glLoadIdentity();
   glRotatef(static_cast<float>(180 * sin(td * 0.2)), 0, 0, 0.4f);
   glTranslatef(static_cast<float>(-1 - 0.2 * sin(td * 0.2)), 0, 0);
-  // The tilt out of the screen plane starts at td 85.498302.
-  float a = static_cast<float>((td + 13.701698) - 99.2);
-  if (a < 0) a = 0;
-  glRotatef(static_cast<float>(7.5 * a), 1, 0, 1);
+  glRotatef(static_cast<float>(7.5 * second_tree_tilt(td)), 1, 0, 1);
   // Nothing inherited from the earlier scenes is drawn before the figure's time.
-  if (td < 73.796604) lastframe = 0;
-  render_lsystem(run);  // pops the matrix after its glEnd
-  if (td > 73.796604) lastframe = growth_count(timedelta, 71.796604, 40, 700);
+  if (td < SECOND_TREE_FIGURE_START) lastframe = 0;
+  render_lsystem(second_tree_run);
+  glPopMatrix();
+  if (td > SECOND_TREE_FIGURE_START) lastframe = growth_count(timedelta, SECOND_TREE_START, 40, 700);
   clamp_lastframe(0);
 }

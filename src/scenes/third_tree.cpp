@@ -4,14 +4,15 @@
 
 #include <cmath>
 
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
 #include "turtle.h"
 
 namespace {
 
-double minus_turn(int) { return 360.0 / p.divisor + 2 * stringsEnv * melodiaEnv; }
-double plus_turn(int) { return 360.0 / p.divisor + 2 * stringsEnv * snareEnv; }
+double minus_turn(int) { return 360.0 / p.divisor + 2.0 * stringsEnv * melodiaEnv; }
+double plus_turn(int) { return 360.0 / p.divisor + 2.0 * stringsEnv * snareEnv; }
 
 void color(int i, double rgb[3]) {
   const double td = timedelta;
@@ -20,13 +21,13 @@ void color(int i, double rgb[3]) {
   rgb[2] = 2 * cos(melodiaEnv) * (i * 0.01) + 0.21;
 }
 
-const turtle_run run = {1, &st2, GL_LINES, 2.0f, 15.0f, TURTLE_NONE, minus_turn, plus_turn, color};
-
 }  // namespace
+
+const turtle_run third_tree_run = {1, &st2, GL_LINES, 2.0f, 15.0f, TURTLE_NONE, minus_turn, plus_turn, color};
 
 // On the music time, before the scene pass: this frame draws it.
 void third_tree_growth(float T) {
-  lastframe = growth_count(T, 99.2, 150);
+  lastframe = growth_count(T, THIRD_TREE_START, 150);
   clamp_lastframe(1);
 }
 
@@ -35,5 +36,6 @@ void third_tree_content() {
   glPushMatrix();
   glLoadIdentity();
   glTranslatef(0, 1.2f, 0);
-  render_lsystem(run);  // pops the matrix after its glEnd
+  render_lsystem(third_tree_run);
+  glPopMatrix();
 }

@@ -1,5 +1,5 @@
 // The timeline: which scene the music time shows, and the whole frame.
-#include "playback.h"
+#include "clocks.h"
 #include "scene_frame.h"
 #include "scenes.h"
 

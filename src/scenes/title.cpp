@@ -6,17 +6,19 @@
 #include <cstdint>
 
 #include "art.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
+#include "timeline.h"
+
+double title_zoom(double td) { return td > TITLE_ZOOM_START ? (td + 3) - SECOND_TREE_START : 0.0; }
 
 void title_content() {
   const double td = timedelta;
   glLoadIdentity();
-  // Seconds since td 68.796604.
-  const double z = td > 68.796604 ? (td + 3) - 71.796604 : 0.0;
+  const double z = title_zoom(td);
   glScalef(static_cast<float>(0.1 * cos(td) + (14 * z + 8.9)), static_cast<float>(0.2 * cos(td) + (6 * z + 9)), 0);
   glRotatef(180, 1, 0, 0);
   glTranslatef(static_cast<float>(0.01 * sin(td * 0.5)), static_cast<float>(0 - 0.2 * z), 0);
   glColor4f(0.9f, 0.91f, 0.9f, 1);
-  render_vectors(art_title, 470, static_cast<int32_t>(((td - 54.165744) - 3) * 35), timedelta);
+  render_vectors(art_title, ART_TITLE_DRAWN, static_cast<int32_t>(((td - TITLE_START) - 3) * 35), timedelta);
 }

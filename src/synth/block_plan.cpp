@@ -2,68 +2,13 @@
 
 #include <cstring>
 
-#include "units.h"
+#include "unit_types.h"
 
 namespace {
 
-// Stack slots (bit n: the nth value from the bottom) a unit reads and
-// writes when it starts at depth d, and the depth it leaves.
-struct StackAccess {
-  uint32_t reads, writes;
-  int after;
-  int lowest, highest;  // slots touched, for the bounds check
-};
+using StackAccess = SynStackAccess;
 
-uint32_t slots(int from, int to) {  // from to to - 1
-  uint32_t m = 0;
-  for (int n = from; n < to; ++n) m |= 1u << n;
-  return m;
-}
-
-StackAccess stack_access(uint8_t op, uint8_t first_byte, int d) {
-  switch (op) {
-    case SYN_ENV: case SYN_VCO: return {0, slots(d, d + 1), d + 1, d, d};
-    case SYN_VCF: case SYN_DST: case SYN_DLL: return {slots(d - 1, d), slots(d - 1, d), d, d - 1, d - 1};
-    case SYN_FST: return {slots(d - 1, d), 0, d, d - 1, d - 1};
-    case SYN_PAN: return {slots(d - 1, d), slots(d - 1, d + 1), d + 1, d - 1, d};
-    case SYN_OUT: return {slots(d - 2, d), 0, d - 2, d - 2, d - 1};
-    case SYN_ACC: return {0, slots(d, d + 2), d + 2, d, d + 1};
-    case SYN_FOP:
-      switch (first_byte) {
-        case 1: return {0, 0, d - 1, d - 1, d - 1};
-        case 2: case 3: return {slots(d - 2, d), slots(d - 2, d - 1), d - 1, d - 2, d - 1};
-        case 4: return {slots(d - 1, d), slots(d, d + 1), d + 1, d - 1, d};
-        case 5: return {slots(d - 2, d), slots(d - 2, d), d, d - 2, d - 1};
-        case 6: case 7: return {slots(d - 2, d), slots(d - 1, d), d, d - 2, d - 1};
-        case 8: return {slots(d - 4, d), slots(d - 4, d - 2), d - 2, d - 4, d - 1};
-        default: return {0, 0, d, d, d};
-      }
-    default: return {0, 0, d, d, d};
-  }
-}
-
-// Words of its own block that a unit reads as modulation and never writes,
-// and the words it keeps its state in.
-uint8_t modulation_words(uint8_t op) {
-  switch (op) {
-    case SYN_ENV: return 1 << 2 | 1 << 3 | 1 << 4 | 1 << 6;
-    case SYN_VCO: return 1 << 1 | 1 << 2 | 1 << 5 | 1 << 6;
-    case SYN_VCF: return 1 << 4;
-    default: return 0;
-  }
-}
-
-uint8_t state_words(uint8_t op) {
-  switch (op) {
-    case SYN_ENV: return 1 << 0 | 1 << 1;
-    case SYN_VCO: return 1 << 0;
-    case SYN_VCF: return 0x0F;
-    case SYN_DST: return 1 << 0 | 1 << 1;
-    default: return 0;
-  }
-}
-
-bool gated(uint8_t op) { return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST; }
+uint32_t slots(int from, int to) { return syn_slots(from, to); }
 
 // The dependency graph: bit b of after[a] says a's frame s must be done
 // before b's frame s (or s + 1) starts.
@@ -86,7 +31,7 @@ void stack_edges(Graph& g, SynChainPlan& p, const StackAccess* access) {
   for (int& w : writer) w = -1;
   for (int b = 0; b < p.units; ++b) {
     SynUnitPlan& u = p.unit[b];
-    u.quiet = u.op != SYN_DLL && u.op != SYN_ACC;
+    u.quiet = syn_unit_types[u.op].quiet;
     for (int n = 0; n < SYN_STACK_SIZE; ++n) {
       if (access[b].reads >> n & 1) {
         if (writer[n] >= 0) g.edge(writer[n], b);
@@ -128,14 +73,14 @@ void store_edges(Graph& g, const SynChainPlan& p, const uint8_t* target) {
     for (int j = 0; j < k; ++j)  // the later store's value is the one left
       if (p.unit[j].op == SYN_FST && target[j] == target[k]) {
         g.edge(j, k);
-        if (t < p.units && (modulation_words(p.unit[t].op) >> w & 1)) {
+        if (t < p.units && (syn_unit_types[p.unit[t].op].modulation >> w & 1)) {
           g.tie(j, t);
           g.tie(k, t);
         }
       }
     if (t >= p.units) continue;
-    if (state_words(p.unit[t].op) >> w & 1) g.tie(k, t);
-    else if (modulation_words(p.unit[t].op) >> w & 1) g.edge(k, t);
+    if (syn_unit_types[p.unit[t].op].state >> w & 1) g.tie(k, t);
+    else if (syn_unit_types[p.unit[t].op].modulation >> w & 1) g.edge(k, t);
   }
 }
 
@@ -192,7 +137,7 @@ bool assign_rows(SynChainPlan& p, const uint8_t* target) {
   for (int k = 0; k < p.units; ++k) {
     if (p.unit[k].op != SYN_FST) continue;
     int t = target[k] / SYN_WORDS_PER_UNIT, w = target[k] % SYN_WORDS_PER_UNIT;
-    if (t >= p.units || !(modulation_words(p.unit[t].op) >> w & 1)) continue;
+    if (t >= p.units || !(syn_unit_types[p.unit[t].op].modulation >> w & 1)) continue;
     if (step_of(p, t) == step_of(p, k)) continue;
     SynUnitPlan& reader = p.unit[t];
     if (p.rows == SYN_MAX_ROWS || reader.loads == SYN_MAX_LOADS) return false;
@@ -207,12 +152,12 @@ bool assign_rows(SynChainPlan& p, const uint8_t* target) {
 }
 
 // Neighbouring single units that keep state from frame to frame are run
-// together, frame by frame, so that their work overlaps.
+// together, frame by frame, so that their work overlaps. Echoes run their
+// lines over the whole block instead.
 void pair_steps(SynChainPlan& p) {
   auto single_stateful = [&p](int step) {
     if (step == p.lead || p.step_start[step + 1] - p.step_start[step] != 1) return false;
-    uint8_t op = p.unit[p.order[p.step_start[step]]].op;
-    return op == SYN_ENV || op == SYN_VCO || op == SYN_VCF || op == SYN_DST || op == SYN_DLL;
+    return syn_unit_types[p.unit[p.order[p.step_start[step]]].op].pairs;
   };
   for (int step = 0; step + 1 < p.steps; ++step)
     if (single_stateful(step) && single_stateful(step + 1)) {
@@ -240,19 +185,24 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
     u.depth = static_cast<uint8_t>(depth);
     u.value = static_cast<int>(val - bytes);
     u.row = u.draw = -1;
-    access[p.units] = stack_access(u.op, val[0], depth);
+    if (u.op >= SYN_OPCODES) return p;
+    access[p.units] = syn_unit_types[u.op].stack(val, depth);
     const StackAccess& a = access[p.units];
     if (a.lowest < 0 || a.highest >= SYN_STACK_SIZE || a.after < 0 || a.after > SYN_STACK_SIZE) return p;
     depth = a.after;
-    if (u.op == SYN_DLL) {
-      if (val[7] == 0) return p;  // two units' blockers would share a record
+    if (syn_unit_types[u.op].records != nullptr) {
+      int records = syn_unit_records(u.op, val);
+      if (records == 0) return p;  // two units' blockers would share a record
       u.record = record;
-      record += val[7];
+      record += records;
     }
     if (u.op == SYN_FST) target[p.units] = val[1];
-    if (u.op == SYN_VCO && syn_draws_noise(val[6])) u.draw = p.draws++;
+    if (syn_unit_draws(u.op, val) > 0) {
+      u.draw = p.draws;
+      p.draws += syn_unit_draws(u.op, val);
+    }
     if (instrument && u.op == SYN_ACC) return p;
-    val += syn_param_count[u.op];
+    val += syn_unit_types[u.op].params;
     ++p.units;
   }
   if (instrument && (p.units == 0 || p.unit[0].op != SYN_ENV)) return p;
@@ -271,7 +221,7 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
   // frame, which every gated unit reads.
   if (instrument)
     for (int b = 1; b < p.units; ++b)
-      if (gated(p.unit[b].op)) g.edge(0, b);
+      if (syn_unit_types[p.unit[b].op].gated) g.edge(0, b);
   // The output quad: the chain's last OUT leaves it.
   for (int b = 0, last = -1; b < p.units; ++b)
     if (p.unit[b].op == SYN_OUT) {

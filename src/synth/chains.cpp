@@ -3,7 +3,7 @@
 // table at compile time, so the table is the single place to read them.
 #include <array>
 
-#include "machine.h"
+#include "unit_types.h"
 
 namespace {
 
@@ -238,7 +238,7 @@ constexpr UnitRow chain_rows[] = {
 
 constexpr int count_values() {
   int n = 0;
-  for (const UnitRow& row : chain_rows) n += syn_param_count[row.op];
+  for (const UnitRow& row : chain_rows) n += syn_unit_types[row.op].params;
   return n;
 }
 
@@ -256,7 +256,7 @@ constexpr std::array<uint8_t, SYN_VALUE_BYTES + SYN_VALUE_PADDING> build_values(
   std::array<uint8_t, SYN_VALUE_BYTES + SYN_VALUE_PADDING> out{};
   int n = 0;
   for (const UnitRow& row : chain_rows)
-    for (int j = 0; j < syn_param_count[row.op]; ++j) out[n++] = row.bytes[j];
+    for (int j = 0; j < syn_unit_types[row.op].params; ++j) out[n++] = row.bytes[j];
   return out;
 }
 

@@ -51,6 +51,98 @@ inline double syn_delay_lines(const float* value, const uint8_t* byte, SynDelayL
   return y;
 }
 
+// The same unit over frames 0 to n - 1 of a block, one line at a time
+// (four side by side, so that their feedback paths overlap): x[s * stride]
+// is frame s's input and takes its output, m[s] its read offset. Exact when
+// no frame reads what an earlier frame of the block wrote, that is when
+// every line is more than n - 1 frames longer than the largest offset.
+inline bool syn_delay_lines_apart(const uint8_t* byte, int largest_m, int n) {
+  for (int j = 0; j < byte[7]; ++j)
+    if (syn_delay_times[byte[6] + j] - largest_m < n) return false;
+  return true;
+}
+
+// Lines lines side by side over the block; the group that holds the unit's
+// last line also runs the DC blocker (kept in `blocker`), in the same loop,
+// so that the two feedback paths overlap too.
+template <int Lines, bool Last>
+inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
+                                 const double* in, const int* m, double* acc, int n, double* x, int stride,
+                                 SynDelayLine* blocker) {
+  float* memory[Lines];
+  int w[Lines], length[Lines];
+  float state[Lines];
+  for (int j = 0; j < Lines; ++j) {
+    memory[j] = record[j].memory;
+    w[j] = record[j].write;
+    length[j] = lengths[j];
+    state[j] = record[j].damp;
+  }
+  float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
+  for (int s = 0; s < n; ++s) {
+    double sum = acc[s];
+    for (int j = 0; j < Lines; ++j) {
+      int r = w[j] + m[s];
+      if (r >= length[j]) r -= length[j];
+      double d = memory[j][r];
+      sum += d;
+      double next = d * (1.0 - damp) + damp * state[j];
+      state[j] = static_cast<float>(next);
+      memory[j][w[j]] = static_cast<float>(next * feedback + in[s]);
+      if (++w[j] >= length[j]) w[j] -= length[j];
+    }
+    if constexpr (Last) {
+      double y = sum - dc_in + SYN_DC_COEFFICIENT * dc_out;
+      dc_in = static_cast<float>(sum);
+      dc_out = static_cast<float>(y);
+      x[s * stride] = y;
+    } else {
+      acc[s] = sum;
+    }
+  }
+  for (int j = 0; j < Lines; ++j) {
+    record[j].write = w[j];
+    record[j].damp = state[j];
+  }
+  if constexpr (Last) {
+    blocker->dc_in = dc_in;
+    blocker->dc_out = dc_out;
+  }
+}
+
+// Lines in groups of four, two and one; the last group also blocks DC.
+template <int Lines>
+inline int syn_delay_groups(SynDelayLine* record, const uint16_t* lengths, int lines, int j, double damp,
+                            double feedback, const double* in, const int* m, double* acc, int n, double* x,
+                            int stride) {
+  for (; j + Lines <= lines; j += Lines) {
+    if (j + Lines == lines)
+      syn_delay_line_group<Lines, true>(record + j, lengths + j, damp, feedback, in, m, acc, n, x, stride,
+                                        record + lines);
+    else
+      syn_delay_line_group<Lines, false>(record + j, lengths + j, damp, feedback, in, m, acc, n, x, stride,
+                                         record + lines);
+  }
+  return j;
+}
+
+inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,
+                            const int* m, int n) {
+  double pregain = value[0], dry = value[1], feedback = value[2], damp = value[3];
+  int index = byte[6], lines = byte[7];
+  constexpr int kMost = 512;
+  double acc[kMost], in[kMost];
+  for (int s = 0; s < n; ++s) {
+    double v = x[s * stride];
+    acc[s] = v * dry;
+    in[s] = v * pregain * pregain;
+  }
+  const uint16_t* lengths = &syn_delay_times[index];
+  int j = syn_delay_groups<4>(record, lengths, lines, 0, damp, feedback, in, m, acc, n, x, stride);
+  j = syn_delay_groups<2>(record, lengths, lines, j, damp, feedback, in, m, acc, n, x, stride);
+  syn_delay_groups<1>(record, lengths, lines, j, damp, feedback, in, m, acc, n, x, stride);
+}
+
 inline double syn_delay_frame(const float* value, const uint8_t* byte, SynDelayLine* record, double x) {
   return syn_delay_lines(value, byte, record, x, syn_delay_modulation(record, value[4], value[5]));
 }

@@ -7,19 +7,18 @@
 #include <emmintrin.h>
 #endif
 
-#include "units.h"
+#include "unit_types.h"
 
 SynVoice syn_voices[SYN_BLOCKS];
 int32_t RandSeed = 1;
 SynContext syn_globals = {&RandSeed, &syn_delay_buffer_ofs};
 
-const SynUnitFunc syn_unit_table[SYN_OPCODES] = {
-    nullptr,     synENV_func, synVCO_func, synVCF_func, synDST_func, synDLL_func,
-    synFOP_func, synFST_func, synPAN_func, synOUT_func, synACC_func,
-};
-
 double Power(double x) {
-  double whole = std::fabs(x) < 2147483647.0 ? static_cast<double>(static_cast<int32_t>(x)) : std::trunc(x);
+  // From 2^31 on the result is infinite or zero whatever the fraction, and
+  // a NaN stays a NaN: exp2 says so without an integer conversion that
+  // would overflow.
+  if (!(std::fabs(x) < 2147483647.0)) return std::exp2(x);
+  double whole = static_cast<double>(static_cast<int32_t>(x));
   double fraction = std::exp2(x - whole);
   // 2^whole built from its bits: multiplying by it rounds exactly as ldexp
   // does, without the library call.
@@ -32,23 +31,24 @@ double Power(double x) {
   return std::ldexp(fraction, static_cast<int>(whole));
 }
 
-namespace {
-
-// Multiply in unsigned arithmetic: the wrap is two's complement by
-// definition there, and signed overflow would be undefined.
-int32_t next_seed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) * 16007u); }
-
-}  // namespace
-
 double syn_random(SynContext* c) {
-  *c->seed = next_seed(*c->seed);
-  return *c->seed / -2147483648.0;
+  *c->seed = syn_next_seed(*c->seed);
+  return syn_seed_value(*c->seed);
 }
 
 double FloatRandomNumber() { return syn_random(&syn_globals); }
 
 void syn_random_skip(int32_t* seed, int draws) {
-  for (int n = 0; n < draws; ++n) *seed = next_seed(*seed);
+  for (int n = 0; n < draws; ++n) *seed = syn_next_seed(*seed);
+}
+
+int32_t syn_random_jump(int32_t seed, uint64_t draws) {
+  uint32_t factor = 16007u, result = static_cast<uint32_t>(seed);
+  for (; draws != 0; draws >>= 1) {
+    if (draws & 1) result *= factor;
+    factor *= factor;
+  }
+  return static_cast<int32_t>(result);
 }
 
 namespace {
@@ -90,8 +90,8 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
     syn_convert8(v, scratch);
     u.byte = v;
     u.work = work;
-    sp = syn_unit_table[op](u, sp);
-    v += syn_param_count[op];
+    sp = syn_unit_types[op].frame(u, sp);
+    v += syn_unit_types[op].params;
   }
   cmd = c + 1;
   val = v;

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // Opcodes of the command stream; 0 ends a chain.
 enum SynOpcode : uint8_t {
@@ -68,10 +69,11 @@ extern SynContext syn_globals;
 
 // The last argument and result of Power for one unit of one block; lets a
 // renderer skip the call when the argument has not changed. Exact: the same
-// argument always gives the same result.
+// argument always gives the same result. A new cache holds nothing: no
+// argument equals a NaN, so the first call always computes.
 struct SynPowerCache {
-  double argument;
-  double result;
+  double argument = std::numeric_limits<double>::quiet_NaN();
+  double result = 0.0;
 };
 
 // What one unit sees while it runs.
@@ -88,9 +90,8 @@ struct SynUnitCall {
 // A unit runs on the stack at sp and returns the new stack pointer.
 using SynUnitFunc = double* (*)(SynUnitCall& u, double* sp);
 
-// Dispatch and parameter counts, indexed by opcode.
-extern const SynUnitFunc syn_unit_table[SYN_OPCODES];
-inline constexpr uint8_t syn_param_count[SYN_OPCODES] = {0, 5, 7, 3, 2, 8, 1, 2, 1, 2, 1};
+// What each opcode's unit is (its functions, parameter count, state) is
+// in the unit table, unit_types.h.
 
 // The command stream (one opcode per unit, 0 after each chain) and the value
 // stream (every unit's parameter bytes, in the order the units run).
@@ -109,12 +110,31 @@ inline double syn_power(SynUnitCall& u, double x) {
   }
   return c->result;
 }
+// The generator's step: the seed times 16007, wrapped to 32 bits (in
+// unsigned arithmetic, where the wrap is defined).
+inline int32_t syn_next_seed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) * 16007u); }
+// A seed as the value it gives: exact in double precision.
+inline double syn_seed_value(int32_t seed) { return seed / -2147483648.0; }
 // The next value of the shared noise sequence (the global seed).
 double FloatRandomNumber();
 // The same through a context: its seed advances.
 double syn_random(SynContext* c);
-// Moves a seed past values that another instrument draws.
+// Moves a seed past values that another instrument draws, one by one.
 void syn_random_skip(int32_t* seed, int draws);
+// The seed after `draws` values in O(log draws) steps: the generator only
+// multiplies, so n draws multiply the seed by 16007^n (mod 2^32).
+int32_t syn_random_jump(int32_t seed, uint64_t draws);
+
+// A song as the renderers read it: the two streams (the value stream padded
+// with SYN_VALUE_PADDING zeros), its length in ticks, and its note bytes.
+struct SynSong {
+  const uint8_t* commands;
+  const uint8_t* values;
+  int ticks;
+  uint8_t (*note_byte)(int instrument, int tick);
+};
+// The built-in song.
+extern const SynSong syn_song;
 
 // Runs one chain on a voice block. cmd and val stand at the chain's first
 // bytes and are left at the next chain's. Each unit's parameters are

@@ -11,3 +11,9 @@ void syn_record_envelope(int frame, int instrument, const SynVoice* voice);
 
 void syn_progress_start();
 void syn_progress_tick(int ticks);
+
+// Both renderers over any song (the built-in one is syn_song): the plain
+// one frame by frame, the fast one on up to `threads` threads. The fast one
+// gives the plain one's song, envelope rows and final seed bit for bit.
+void syn_render_reference(const SynSong& song, float* buffer);
+void syn_render_fast(const SynSong& song, float* buffer, int threads);

@@ -1,30 +1,14 @@
 #include "render_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render.h"
 #include "synth.h"
-#include "units.h"
+#include "unit_types.h"
 
-namespace {
-
-// What a unit needs in every frame of a block, copied into a local so that
-// the unit's own stores do not make the compiler fetch it again each frame.
-struct UnitFrames {
-  SynUnitPlan p;
-  SynUnitCall u;
-  SynBlockRows* rows;
-  float (*quads)[4];
-  SynWord* row_word;      // FST: the word its row stands for
-  const float* acc;       // ACC: see SynBlockRun
-  int acc_stride;
-  SynDelayLine* record;   // DLL: its first record
-  bool fixed;             // DLL: it reads at offset m in every frame
-  int m;
-};
-
-UnitFrames unit_frames_of(const SynBlockRun& r, int k) {
-  UnitFrames x;
+SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
+  SynUnitFrames x;
   x.p = r.plan->unit[k];
   SynUnitCall& u = x.u;
   u.value = r.values + x.p.value;
@@ -32,160 +16,147 @@ UnitFrames unit_frames_of(const SynBlockRun& r, int k) {
   u.work = r.voice->work[k];
   u.voice = r.voice;
   u.blocks = nullptr;  // ACC reads the quads through the run
-  u.cache = r.cache + k;
+  u.cache = syn_unit_types[x.p.op].power ? r.cache + k : nullptr;
   u.context = r.context;
   x.rows = r.rows;
   x.quads = r.quads;
   x.row_word = x.p.row >= 0 ? &r.voice->work[r.plan->row_unit[x.p.row]][r.plan->row_word[x.p.row]] : nullptr;
   x.acc = r.acc;
   x.acc_stride = r.acc_stride;
-  x.record = x.p.op == SYN_DLL ? &syn_delay_buffer[r.record + x.p.record] : nullptr;
+  x.record = syn_unit_types[x.p.op].records != nullptr ? &syn_delay_buffer[r.record + x.p.record] : nullptr;
   // An echo whose phase stands still reads at one offset all block long.
   x.fixed = x.record != nullptr && syn_delay_phase_fixed(x.record, u.value[4]);
   x.m = x.fixed ? syn_delay_modulation(x.record, u.value[4], u.value[5]) : 0;
   return x;
 }
 
-// The unit of x in frame s of the block: its loaded words first, then the
-// unit on that frame's stack, then what it leaves for other steps.
-template <int Op, int Code = 0>
-inline void unit_frame(UnitFrames& x, int s) {
+// An echo or reverberator over frames from to to - 1: the read offsets first
+// (the modulation phase moves frame by frame), then one line at a time over
+// all frames when no frame reads what this block wrote, else frame by
+// frame.
+void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  const float* value = x.u.value;
+  const uint8_t* byte = x.u.byte;
+  int m[SYN_BLOCK_FRAMES];
+  int n = to - from, largest = 0;
+  for (int s = 0; s < n; ++s) {
+    m[s] = x.fixed ? x.m : syn_delay_modulation(x.record, value[4], value[5]);
+    largest = std::max(largest, m[s]);
+  }
+  double* top = &x.rows->stack[from][x.p.depth - 1];
+  if (syn_delay_lines_apart(byte, largest, n)) {
+    syn_delay_block(value, byte, x.record, top, SYN_STACK_SIZE, m, n);
+    return;
+  }
+  for (int s = 0; s < n; ++s)
+    top[s * SYN_STACK_SIZE] = syn_delay_lines(value, byte, x.record, top[s * SYN_STACK_SIZE], m[s]);
+}
+
+namespace {
+
+// The oscillator's frames from to to - 1 with its wave known (the flag bit
+// that selects it, 0 for none): the phase stays in a register, and each
+// modulation word comes from its row where a store in another step fills
+// it, else from the workspace, which nothing else writes during the step.
+// The same expressions as synVCO_func, frame by frame.
+template <int Wave>
+void vco_frames(SynUnitFrames& x, int from, int to) {
   SynUnitCall& u = x.u;
-  const SynUnitPlan& p = x.p;
-  for (int n = 0; n < p.loads; ++n)
-    u.work[p.load[n].word].f = x.rows->store[p.load[n].row][s + 1 - p.load[n].lag];
-  double* sp = x.rows->stack[s] + p.depth;
-  if constexpr (Op == SYN_ENV) {
-    synENV_func(u, sp);
-  } else if constexpr (Op == SYN_VCO) {
-    if (p.draw >= 0) {
-      *u.context->seed = x.rows->seed[s];
-      syn_random_skip(u.context->seed, p.draw);
+  SynWord* w = u.work;
+  const float* mod[SYN_WORDS_PER_UNIT];
+  int stride[SYN_WORDS_PER_UNIT];
+  for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
+    mod[word] = &w[word].f;
+    stride[word] = 0;
+  }
+  for (int n = 0; n < x.p.loads; ++n) {
+    const SynLoad& l = x.p.load[n];
+    mod[l.word] = &x.rows->store[l.row][1 - l.lag];
+    stride[l.word] = 1;
+  }
+  double* out = &x.rows->stack[0][x.p.depth];
+  if (u.voice->note == 0) {
+    for (int s = from; s < to; ++s) out[s * SYN_STACK_SIZE] = 0.0;
+  } else {
+    double transpose = u.value[0], detune = u.value[1], phase = u.value[2], color = u.value[3],
+           shape = u.value[4], gain = u.value[5];
+    const bool lfo = (u.byte[6] & SYN_LFO) != 0;
+    const double scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
+    const int32_t note = u.voice->note;
+    float position = w[0].f;
+    for (int s = from; s < to; ++s) {
+      double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
+                     mod[2][s * stride[2]];
+      if (!lfo) pitch += note;
+      double increment = syn_power(u, pitch * SYN_SEMITONE) * scale;
+      double next = syn_fraction(position + increment);
+      position = static_cast<float>(next);
+      double p = syn_fraction(next + phase);
+      double c = color + mod[5][s * stride[5]];
+      double y;
+      if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
+      else if constexpr (Wave == SYN_TRISAW) y = c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
+      else if constexpr (Wave == SYN_PULSE) y = c >= p ? 1.0 : -1.0;
+      else if constexpr (Wave == SYN_NOISE) {
+        // The seed the block run placed before the chain's first draw of
+        // the frame, past the chain's draws before this one.
+        int32_t seed = x.rows->seed[s];
+        syn_random_skip(&seed, x.p.draw);
+        seed = syn_next_seed(seed);
+        *u.context->seed = seed;
+        y = syn_seed_value(seed);
+      } else y = 0.0;
+      y = syn_shape(y, shape + mod[6][s * stride[6]]);
+      out[s * SYN_STACK_SIZE] = y * gain;
     }
-    synVCO_func(u, sp);
-  } else if constexpr (Op == SYN_VCF) {
-    synVCF_func(u, sp);
-  } else if constexpr (Op == SYN_DST) {
-    synDST_func(u, sp);
-  } else if constexpr (Op == SYN_DLL) {
-    int m = x.fixed ? x.m : syn_delay_modulation(x.record, u.value[4], u.value[5]);
-    sp[-1] = syn_delay_lines(u.value, u.byte, x.record, sp[-1], m);
-  } else if constexpr (Op == SYN_FOP) {
-    if constexpr (Code == 0) synFOP_func(u, sp);
-    else syn_stack_op<Code>(sp);
-  } else if constexpr (Op == SYN_FST) {
-    synFST_func(u, sp);
-    if (p.row >= 0) x.rows->store[p.row][s + 1] = x.row_word->f;
-  } else if constexpr (Op == SYN_PAN) {
-    synPAN_func(u, sp);
-  } else if constexpr (Op == SYN_OUT) {
-    syn_out(u, sp, x.quads[s]);
-  } else if constexpr (Op == SYN_ACC) {
-    syn_accumulate(u.byte, [&x, s](int b) { return x.acc + b * x.acc_stride + 4 * s; }, sp);
+    w[0].f = position;
+  }
+  // The loaded words end as the last frame left them.
+  for (int n = 0; n < x.p.loads; ++n)
+    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
+}
+
+}  // namespace
+
+void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  int flags = x.u.byte[6];
+  if (x.p.draw >= 0) {
+    vco_frames<SYN_NOISE>(x, from, to);
+  } else if (flags & SYN_SINE) {
+    vco_frames<SYN_SINE>(x, from, to);
+  } else if (flags & SYN_TRISAW) {
+    vco_frames<SYN_TRISAW>(x, from, to);
+  } else if (flags & SYN_PULSE) {
+    vco_frames<SYN_PULSE>(x, from, to);
+  } else {
+    vco_frames<0>(x, from, to);
   }
 }
 
-// One unit over frames from to to - 1: the opcode is known at compile time,
-// so the loop holds the unit's own code and nothing else.
-template <int Op, int Code = 0>
-void unit_frames(const SynBlockRun& r, int k, int from, int to) {
-  UnitFrames x = unit_frames_of(r, k);
-  for (int s = from; s < to; ++s) unit_frame<Op, Code>(x, s);
-}
-
-// Two neighbouring steps taken together frame by frame (the chain's own
-// order for those two), so that the two units' work from frame to frame
-// overlaps instead of each waiting on its own previous frame.
-template <int A, int B>
-void pair_frames(const SynBlockRun& r, int a, int b, int from, int to) {
-  UnitFrames x = unit_frames_of(r, a), y = unit_frames_of(r, b);
-  for (int s = from; s < to; ++s) {
-    unit_frame<A>(x, s);
-    unit_frame<B>(y, s);
-  }
-}
-
-template <int A>
-void pair_with(const SynBlockRun& r, int a, int b, int from, int to) {
-  switch (r.plan->unit[b].op) {
-    case SYN_ENV: pair_frames<A, SYN_ENV>(r, a, b, from, to); break;
-    case SYN_VCO: pair_frames<A, SYN_VCO>(r, a, b, from, to); break;
-    case SYN_VCF: pair_frames<A, SYN_VCF>(r, a, b, from, to); break;
-    case SYN_DST: pair_frames<A, SYN_DST>(r, a, b, from, to); break;
-    case SYN_DLL: pair_frames<A, SYN_DLL>(r, a, b, from, to); break;
-    default: break;  // the plan pairs only these
-  }
-}
+namespace {
 
 void run_pair(const SynBlockRun& r, int step, int from, int to) {
   const SynChainPlan& p = *r.plan;
   int a = p.order[p.step_start[step]], b = p.order[p.step_start[step + 1]];
-  switch (p.unit[a].op) {
-    case SYN_ENV: pair_with<SYN_ENV>(r, a, b, from, to); break;
-    case SYN_VCO: pair_with<SYN_VCO>(r, a, b, from, to); break;
-    case SYN_VCF: pair_with<SYN_VCF>(r, a, b, from, to); break;
-    case SYN_DST: pair_with<SYN_DST>(r, a, b, from, to); break;
-    case SYN_DLL: pair_with<SYN_DLL>(r, a, b, from, to); break;
-    default: break;
-  }
+  syn_unit_pairs[p.unit[a].op][p.unit[b].op](r, a, b, from, to);
 }
 
-void run_fop_frames(const SynBlockRun& r, int k, int from, int to) {
-  switch (r.plan->bytes[r.plan->unit[k].value]) {
-    case 1: unit_frames<SYN_FOP, 1>(r, k, from, to); break;
-    case 2: unit_frames<SYN_FOP, 2>(r, k, from, to); break;
-    case 3: unit_frames<SYN_FOP, 3>(r, k, from, to); break;
-    case 4: unit_frames<SYN_FOP, 4>(r, k, from, to); break;
-    case 5: unit_frames<SYN_FOP, 5>(r, k, from, to); break;
-    case 6: unit_frames<SYN_FOP, 6>(r, k, from, to); break;
-    case 7: unit_frames<SYN_FOP, 7>(r, k, from, to); break;
-    case 8: unit_frames<SYN_FOP, 8>(r, k, from, to); break;
-    default: break;  // leaves the stack as it is
-  }
-}
+void run_frames(const SynBlockRun& r, int k, int from, int to) { syn_unit_types[r.plan->unit[k].op].block(r, k, from, to); }
 
-void run_frames(const SynBlockRun& r, int k, int from, int to) {
-  switch (r.plan->unit[k].op) {
-    case SYN_ENV: unit_frames<SYN_ENV>(r, k, from, to); break;
-    case SYN_VCO: unit_frames<SYN_VCO>(r, k, from, to); break;
-    case SYN_VCF: unit_frames<SYN_VCF>(r, k, from, to); break;
-    case SYN_DST: unit_frames<SYN_DST>(r, k, from, to); break;
-    case SYN_DLL: unit_frames<SYN_DLL>(r, k, from, to); break;
-    case SYN_FOP: run_fop_frames(r, k, from, to); break;
-    case SYN_FST: unit_frames<SYN_FST>(r, k, from, to); break;
-    case SYN_PAN: unit_frames<SYN_PAN>(r, k, from, to); break;
-    case SYN_OUT: unit_frames<SYN_OUT>(r, k, from, to); break;
-    case SYN_ACC: unit_frames<SYN_ACC>(r, k, from, to); break;
-    default: break;
-  }
-}
-
-void run_one_frame(UnitFrames& x, int s) {
-  switch (x.p.op) {
-    case SYN_ENV: unit_frame<SYN_ENV>(x, s); break;
-    case SYN_VCO: unit_frame<SYN_VCO>(x, s); break;
-    case SYN_VCF: unit_frame<SYN_VCF>(x, s); break;
-    case SYN_DST: unit_frame<SYN_DST>(x, s); break;
-    case SYN_DLL: unit_frame<SYN_DLL>(x, s); break;
-    case SYN_FOP: unit_frame<SYN_FOP>(x, s); break;
-    case SYN_FST: unit_frame<SYN_FST>(x, s); break;
-    case SYN_PAN: unit_frame<SYN_PAN>(x, s); break;
-    case SYN_OUT: unit_frame<SYN_OUT>(x, s); break;
-    case SYN_ACC: unit_frame<SYN_ACC>(x, s); break;
-    default: break;
-  }
-}
+void run_one_frame(SynUnitFrames& x, int s) { syn_unit_groups[x.p.op](x, s); }
 
 // The units of a group, frame by frame in chain order.
 struct Group {
   int count;
-  UnitFrames unit[SYN_UNITS_PER_CHAIN];
+  SynUnitFrames unit[SYN_UNITS_PER_CHAIN];
 };
 
 void group_of(const SynBlockRun& r, int step, Group& g) {
   int first = r.plan->step_start[step];
   g.count = r.plan->step_start[step + 1] - first;
-  for (int n = 0; n < g.count; ++n) g.unit[n] = unit_frames_of(r, r.plan->order[first + n]);
+  for (int n = 0; n < g.count; ++n) g.unit[n] = syn_unit_frames_of(r, r.plan->order[first + n]);
 }
 
 void group_frame(Group& g, int s) {
@@ -252,7 +223,7 @@ void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
       if (r.voice->note == 0) r.sounding = s + 1;
     }
     int f = first_frame + s;
-    if (instrument >= 0 && ((f & 255) == 255 || f == SYNTH_SONG_FRAMES - 1))
+    if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame))
       syn_record_envelope(f, instrument, r.voice);
   }
 }
@@ -263,22 +234,22 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   // The lead is an envelope (unit 0), often with the store that feeds its
   // level back into its gain: those get loops of their own.
   if (count == 1) {
-    UnitFrames env = unit_frames_of(r, p.order[first]);
-    lead_frames(r, first_frame, instrument, [&env](int s) { unit_frame<SYN_ENV>(env, s); });
+    SynUnitFrames env = syn_unit_frames_of(r, p.order[first]);
+    lead_frames(r, first_frame, instrument, [&env](int s) { syn_unit_group_frame<SYN_ENV>(env, s); });
   } else if (count == 2 && p.unit[p.order[first + 1]].op == SYN_FST) {
-    UnitFrames env = unit_frames_of(r, p.order[first]), store = unit_frames_of(r, p.order[first + 1]);
+    SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), store = syn_unit_frames_of(r, p.order[first + 1]);
     lead_frames(r, first_frame, instrument, [&env, &store](int s) {
-      unit_frame<SYN_ENV>(env, s);
-      unit_frame<SYN_FST>(store, s);
+      syn_unit_group_frame<SYN_ENV>(env, s);
+      syn_unit_group_frame<SYN_FST>(store, s);
     });
   } else if (count == 3 && p.unit[p.order[first + 1]].op == SYN_VCO && p.unit[p.order[first + 2]].op == SYN_FST) {
     // An oscillator whose store moves the envelope's rates.
-    UnitFrames env = unit_frames_of(r, p.order[first]), osc = unit_frames_of(r, p.order[first + 1]),
-               store = unit_frames_of(r, p.order[first + 2]);
+    SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), osc = syn_unit_frames_of(r, p.order[first + 1]),
+               store = syn_unit_frames_of(r, p.order[first + 2]);
     lead_frames(r, first_frame, instrument, [&env, &osc, &store](int s) {
-      unit_frame<SYN_ENV>(env, s);
-      unit_frame<SYN_VCO>(osc, s);
-      unit_frame<SYN_FST>(store, s);
+      syn_unit_group_frame<SYN_ENV>(env, s);
+      syn_unit_group_frame<SYN_VCO>(osc, s);
+      syn_unit_group_frame<SYN_FST>(store, s);
     });
   } else {
     Group g;
@@ -296,7 +267,17 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   for (int step = 0; step < p.lead; ++step)
     if (in_range(r, step)) run_step(r, step, 0, r.frames);
   r.led = p.lead >= 0 && in_range(r, p.lead);
-  if (r.led) run_lead(r, first_frame, instrument);
+  if (r.led && r.note == 0 && p.quiet[p.lead]) {
+    // A voice silent all block long gives the same lead values in every
+    // frame, and its level, which the table records, stands still.
+    run_quiet_step(r, p.lead, 0, r.frames);
+    for (int s = 0; s < r.frames; ++s) {
+      int f = first_frame + s;
+      if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) syn_record_envelope(f, instrument, r.voice);
+    }
+  } else if (r.led) {
+    run_lead(r, first_frame, instrument);
+  }
   r.note_after = r.voice->note;
 }
 

@@ -27,6 +27,7 @@ struct SynBlockRun {
   int record;            // the chain's first delay record
   SynBlockRows* rows;
   int frames;            // in this block
+  int last_frame;        // the song's last frame, which the envelope table records too
   // The units this run takes, unit_from to unit_to - 1: a chain cut in two
   // runs as a head and a tail (no step spans the cut).
   int unit_from, unit_to;

@@ -1,41 +1,40 @@
 // The fast renderer: the same units over the same streams, each chain a
-// block of frames at a time (render_block.h), with the instruments on
-// worker threads, a tick at a time.
+// block of frames at a time (render_block.h), the chains on worker threads,
+// a tick at a time.
 //
 // Within a frame the instruments depend on each other in two ways only: the
 // noise oscillators share the random generator, and the global chain sums
 // the output quads of all instruments in block order. So the work is cut
-// into lanes, each a sequence of ticks: one lane per instrument, and the
-// global lane, which runs a tick once every instrument has done it, from
-// their recorded quads.
+// into lanes, each a sequence of ticks: one lane per chain, the global one
+// running a tick once every instrument has done it, from their quads.
 //
-// The generator: with one noise instrument, or on one or two threads, all
-// noise instruments share one lane, in instrument order. On three threads
-// and more a pair of them is split: whether a voice draws in a frame
-// depends only on whether it sounds, and its first envelope (which decides
-// that) does not depend on its noise. So a shadow lane runs just the second
-// noise instrument's lead step on private state to learn when it sounds;
-// each noise lane then knows how many values the other draws in every frame
-// and where in the sequence each of its own draws falls, and draws exactly
-// the values the plain renderer draws.
+// The generator: a voice draws in a frame exactly when it sounds, and its
+// first envelope, which decides that, never depends on the noise. So a draw
+// lane runs just the lead steps of the noise instruments, a tick ahead, and
+// notes for every block how many frames each of them sounds and where the
+// generator stands at the block's start (a jump over the block's draws).
+// From that every noise lane knows the seed before each of its draws, and
+// draws exactly the values the plain renderer draws, on its own thread.
 //
-// Each lane has its own copies of its voice blocks and its own Power
-// caches; the lanes' delay records are apart by one spare record, so no two
-// threads ever write one cache line of state. What lanes hand each other
-// (quads, draw counts) goes through rings of a few ticks.
+// The plan (which lanes, which chains are cut in two, how many threads) is
+// worked out from the streams and the song at the start of every render:
+// when a chain would take longer than an even share of the work, it is cut
+// where no step spans the cut and no modulation store reaches across, and a
+// tail lane runs the rest of it a tick behind its head, from the stack and
+// the note of every frame that the head hands over.
 //
-// With threads to spare, the longest chains are cut in two: a head lane runs
-// the units before the cut and hands the stack it leaves, and the note of
-// each frame, to a tail lane that runs the rest a tick behind. A cut is only
-// made where no step spans it and no modulation store reaches across it, so
-// both pieces see exactly the values the whole chain would.
+// Each lane has its own copy of its voice block and its own Power caches;
+// the chains' delay records are apart by one spare record. Lanes hand each
+// other quads and stacks through rings of a few ticks; workers claim ready
+// lanes under one lock and sleep on a condition variable when none is ready.
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,245 +43,308 @@
 #include "render_block.h"
 #include "song.h"
 #include "synth.h"
-#include "units.h"
+#include "unit_types.h"
 
 namespace {
 
 // Ticks a lane may run ahead of its readers: six ride out a lane that is
-// briefly off its core without holding up the rest (four did not); each
-// tick of quads costs 1.3 MB.
+// briefly off its core without holding up the rest; each tick of quads
+// costs 1.3 MB.
 constexpr int kRingTicks = 6;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
-constexpr int kCacheLine = 64;
-constexpr int kMaxSplits = 4;  // chains cut in two
-constexpr int kMaxLanes = SYN_INSTRUMENTS + 2 + kMaxSplits;  // instruments, a shadow, global, tails
-// Threads from which the long chains are cut: with fewer, the pieces would
-// only wait for each other (measured).
-constexpr int kSplitThreads = 8;
-// The instruments that sound longest in the song (measured): their filters
-// and echoes go to a tail lane of their own.
-constexpr int kCutInstruments[] = {12, 9, 10};
-constexpr int kMaxLinks = kMaxLanes;
+constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
+constexpr int kMaxCuts = 4;
+constexpr int kMaxLanes = SYN_BLOCKS + kMaxCuts + 1;  // chains, tails, the draw lane
 
-enum LaneKind { LANE_VOICES, LANE_SHADOW, LANE_GLOBAL };
+enum LaneKind { LANE_INSTRUMENT, LANE_GLOBAL, LANE_DRAWS };
 
-// Where each chain starts in the streams and in the delay-line store.
 struct ChainStart {
   int command, value, record;
 };
 
-// A lane works on private copies of its voice blocks (adjacent blocks share
-// cache lines) and owns its Power caches.
-struct alignas(kCacheLine) Lane {
-  LaneKind kind;
-  int members[SYN_INSTRUMENTS];
-  int count;
-  int record[SYN_INSTRUMENTS];  // where each member's copy of its chain has its delay records
-  int rows[SYN_INSTRUMENTS];    // each member's block rows
-  int needs[kMaxLinks];         // lanes that must have done a tick first
-  int need_count;
-  int readers[kMaxLinks];       // lanes that read this lane's ring slots
-  int reader_count;
-  int skip_before;  // lane whose draws of a frame come before this one's, or -1
-  int skip_after;   // lane whose draws of a frame come after this one's, or -1
-  bool draws_noise;  // a member draws, or the lane skips another's draws
-  // The piece of the chain this lane runs (a lane with a cut chain has one
-  // member): units first_unit to first_unit + units - 1.
-  int first_unit, units;
-  int hand_out;  // handover ring this head writes, or -1
-  int hand_in;   // handover ring this tail reads, or -1
-  int depth;     // stack values at the cut
-  int32_t seed;  // the generator after the lane's draws so far
-  // The units' context: its seed is set before each draw; block runs give
-  // echoes their records directly, so the cursor is not used.
-  int32_t draw_seed;
-  int cursor;
-  SynContext context;
-  SynVoice voices[SYN_INSTRUMENTS];
+struct alignas(64) Lane {
+  LaneKind kind = LANE_INSTRUMENT;
+  int chain = 0;
+  int unit_from = 0, unit_to = SYN_UNITS_PER_CHAIN;  // the piece of the chain it runs
+  int hand_out = -1, hand_in = -1;  // handover rings it writes (head) or reads (tail)
+  int depth = 0;                    // stack values at the cut
+  int noise = -1;                   // place among the noise instruments, or -1
+  double cost = 0.0;                // estimated share of the work
+  int needs[kMaxLanes] = {};        // lanes that must have done a tick first
+  int need_count = 0;
+  int readers[kMaxLanes] = {};      // lanes that read what it leaves in its ring slots
+  int reader_count = 0;
+  int done = 0;                     // ticks finished (under the work's lock)
+  bool taken = false;
+  int32_t seed = 1;  // set before every draw from the draw lane's notes
+  int cursor = 0;    // not used: block runs give echoes their records directly
+  SynContext context{};
+  SynVoice voice{};
+  SynPowerCache cache[SYN_UNITS_PER_CHAIN];
+  SynBlockRows rows;
+};
+
+// The draw lane's private copies of the noise instruments.
+struct DrawVoices {
+  SynVoice voice[SYN_INSTRUMENTS];
   SynPowerCache cache[SYN_INSTRUMENTS][SYN_UNITS_PER_CHAIN];
+  SynBlockRows rows;
+  float quads[SYN_BLOCK_FRAMES][4];
+  int32_t seed = 1;
 };
 
-// Output quads of every instrument and random draws of every lane, for the
-// ticks in flight.
-float quads[kRingTicks][SYN_INSTRUMENTS][SYNTH_FRAMES_PER_TICK][4];
-uint8_t draws[kMaxLanes][kRingTicks][SYNTH_FRAMES_PER_TICK];
-Lane lanes[kMaxLanes];
-// What a head hands its tail: the stack at the cut (by depth, so that only
-// the rows in use are touched) and the note of every frame.
-double hand_stack[kMaxSplits][kRingTicks][SYN_STACK_SIZE][SYNTH_FRAMES_PER_TICK];
-int32_t hand_note[kMaxSplits][kRingTicks][SYNTH_FRAMES_PER_TICK];
-// The global chain's tail works on its own copy of the global block.
-SynVoice global_tail;
-std::atomic<int> done[kMaxLanes];  // ticks each lane has finished
-float converted[SYN_VALUE_BYTES + SYN_VALUE_PADDING];
-SynChainPlan plans[SYN_BLOCKS];
-// Block rows, one set for every lane member.
-SynBlockRows block_rows[kMaxLanes];
-
-struct Schedule {
-  int lanes;
-  float* buffer;
+struct Work {
+  const SynSong* song = nullptr;
+  float* buffer = nullptr;
+  int last_frame = 0;
+  SynChainPlan plan[SYN_BLOCKS];
   ChainStart start[SYN_BLOCKS];
-  int free_record;  // first delay record no chain uses
-  int splits;
-  int rows;         // block rows given out
+  int lines[SYN_BLOCKS] = {};        // delay lines of each chain
+  int draw_record[SYN_INSTRUMENTS] = {};  // where the draw lane's copy of a chain keeps its records
+  size_t value_bytes = 0;            // the value stream without its padding
+  std::vector<float> values;         // the value stream, bytes / 128
+  Lane lane[kMaxLanes];
+  int lanes = 0;
+  int output_lane = 0;          // the lane that writes the soundtrack
+  int quad_lane[SYN_INSTRUMENTS] = {};  // the lane that leaves each instrument's quads
+  int noisy[SYN_INSTRUMENTS] = {};
+  int noise_count = 0;
+  DrawVoices draws;
+  // Per block: the frames each noise instrument sounds, and the seed at the
+  // block's start.
+  std::vector<uint16_t> sounding;
+  std::vector<int32_t> block_seed;
+  // Rings: every instrument's quads, and per cut the stack at the cut (by
+  // depth) and the note of every frame.
+  std::vector<float> quads;
+  std::vector<double> hand_stack[kMaxCuts];
+  std::vector<int32_t> hand_note[kMaxCuts];
+  int cuts = 0;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool finished = false;
 };
-Schedule schedule;
 
-bool has_noise(const uint8_t* cmd, const uint8_t* val) {
-  for (; *cmd != SYN_END; ++cmd) {
-    if (*cmd == SYN_VCO && (val[6] & SYN_NOISE)) return true;
-    val += syn_param_count[*cmd];
-  }
-  return false;
+float* quads_of(Work& w, int slot, int instrument, int first) {
+  return &w.quads[((static_cast<size_t>(slot) * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
 }
 
-// Chain starts from one walk over the streams; the noise instruments in
-// order. Each instrument's delay records start one past the previous one's
-// DC record, so that no two threads write the same record.
-int find_chains(int* noisy) {
-  const uint8_t* cmd = syn_commands.data();
-  const uint8_t* val = syn_values.data();
-  int record = 0, noise_count = 0;
+// Chain starts from one walk over the streams, and the noise instruments in
+// order. Each chain's delay records start one past the previous chain's DC
+// record, so that no two threads write the same record.
+bool find_chains(Work& w) {
+  const uint8_t* cmd = w.song->commands;
+  const uint8_t* val = w.song->values;
+  int record = 0;
   for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
-    ChainStart& s = schedule.start[chain];
-    s.command = static_cast<int>(cmd - syn_commands.data());
-    s.value = static_cast<int>(val - syn_values.data());
+    ChainStart& s = w.start[chain];
+    s.command = static_cast<int>(cmd - w.song->commands);
+    s.value = static_cast<int>(val - w.song->values);
     s.record = record;
-    if (chain < SYN_INSTRUMENTS && has_noise(cmd, val)) noisy[noise_count++] = chain;
     int lines = 0;
     for (; *cmd != SYN_END; ++cmd) {
-      if (*cmd == SYN_DLL) lines += val[7];
-      val += syn_param_count[*cmd];
+      if (*cmd >= SYN_OPCODES) return false;
+      lines += syn_unit_records(*cmd, val);
+      val += syn_unit_types[*cmd].params;
     }
     ++cmd;
+    w.lines[chain] = lines;
     record += lines + (lines > 0 ? 2 : 0);
   }
-  schedule.free_record = record;
-  return noise_count;
+  w.value_bytes = static_cast<size_t>(val - w.song->values);
+  // The draw lane's copies of the noise chains, should their lead steps hold
+  // an echo, get records of their own.
+  for (int chain = 0; chain < SYN_INSTRUMENTS; ++chain) {
+    w.draw_record[chain] = record;
+    record += w.lines[chain] + 2;
+  }
+  return record <= SYN_DELAY_RECORDS;
 }
 
-int add_lane(LaneKind kind) {
-  int l = schedule.lanes++;
-  Lane& lane = lanes[l];
+// What a unit costs per frame, from the unit table. Gated units cost that
+// only while the voice sounds, and so do quiet ones: a silent block runs
+// them for one frame.
+double unit_cost(const SynUnitPlan& u, const uint8_t* bytes) {
+  return syn_unit_types[u.op].cost + SYN_COST_PER_RECORD * syn_unit_records(u.op, bytes + u.value);
+}
+
+// The share of the song's ticks in which an instrument's voice sounds: from
+// each note-on to its release, and a tick for the release itself.
+double sounding_share(const SynSong& song, int instrument) {
+  int ticks = 0;
+  bool on = false;
+  for (int t = 0; t < song.ticks; ++t) {
+    uint8_t b = song.note_byte(instrument, t);
+    if (b == SYN_NOTE_RELEASE) {
+      if (on) ++ticks;
+      on = false;
+    } else if (b != SYN_NOTE_HOLD && b < 128) {
+      on = true;
+    }
+    if (on) ++ticks;
+  }
+  return song.ticks > 0 ? static_cast<double>(ticks) / song.ticks : 0.0;
+}
+
+double piece_cost(const Work& w, int chain, int from, int to, double share) {
+  const SynChainPlan& p = w.plan[chain];
+  double c = 0.0;
+  for (int k = from; k < std::min(to, p.units); ++k)
+    c += unit_cost(p.unit[k], p.bytes) *
+         ((syn_unit_types[p.unit[k].op].gated || p.unit[k].quiet) && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
+  return c;
+}
+
+int add_lane(Work& w, LaneKind kind, int chain) {
+  int l = w.lanes++;
+  Lane& lane = w.lane[l];
   lane.kind = kind;
-  lane.skip_before = lane.skip_after = -1;
-  lane.hand_in = lane.hand_out = -1;
-  lane.units = SYN_UNITS_PER_CHAIN;
-  lane.seed = 1;
+  lane.chain = chain;
+  lane.context = {&lane.seed, &lane.cursor};
+  if (kind != LANE_DRAWS) lane.voice = syn_voices[chain];
   return l;
 }
 
-void add_member(int l, int instrument, int record) {
-  Lane& lane = lanes[l];
-  lane.record[lane.count] = record;
-  lane.rows[lane.count] = schedule.rows++;
-  lane.voices[lane.count] = syn_voices[instrument];
-  for (SynPowerCache& c : lane.cache[lane.count]) c = {std::nan(""), 0.0};
-  lane.members[lane.count++] = instrument;
+void link(Work& w, int from, int to) {
+  w.lane[to].needs[w.lane[to].need_count++] = from;
+  w.lane[from].readers[w.lane[from].reader_count++] = to;
 }
 
-void link(int from, int to) {
-  lanes[to].needs[lanes[to].need_count++] = from;
-  lanes[from].readers[lanes[from].reader_count++] = to;
-}
-
-// Cuts the chain that lane `head` runs before its nth unit of type op, into
-// a new tail lane of the same kind; returns the tail, or -1 where the chain
-// cannot be cut there.
-int cut_chain(int head, int chain, uint8_t op, int nth) {
-  const SynChainPlan& p = plans[chain];
-  int cut = -1;
-  for (int k = 0; k < p.units && cut < 0; ++k)
-    if (p.unit[k].op == op && nth-- == 0) cut = k;
-  if (cut < 0 || !syn_plan_can_cut(p, cut) || schedule.splits == kMaxSplits) return -1;
-  Lane& h = lanes[head];
-  int t = add_lane(h.kind);
-  Lane& tail = lanes[t];
-  const ChainStart& start = schedule.start[chain];
-  if (h.kind == LANE_VOICES) add_member(t, chain, start.record);
-  else tail.rows[0] = schedule.rows++;
-  tail.record[0] = start.record;
-  tail.first_unit = cut;
-  tail.depth = h.depth = p.unit[cut].depth;
-  tail.hand_in = h.hand_out = schedule.splits++;
-  h.units = cut;
-  link(head, t);
+// Cuts the chain lane `head` runs before unit `cut` into a new tail lane.
+int cut_chain(Work& w, int head, int cut, double head_cost, double tail_cost) {
+  Lane& h = w.lane[head];
+  int t = add_lane(w, h.kind, h.chain);
+  Lane& tail = w.lane[t];
+  tail.unit_from = cut;
+  tail.unit_to = h.unit_to;
+  tail.noise = h.noise;
+  tail.depth = h.depth = w.plan[h.chain].unit[cut].depth;
+  tail.hand_in = h.hand_out = w.cuts++;
+  h.unit_to = cut;
+  h.cost = head_cost;
+  tail.cost = tail_cost;
+  w.hand_stack[h.hand_out].assign(static_cast<size_t>(kRingTicks) * h.depth * SYNTH_FRAMES_PER_TICK, 0.0);
+  w.hand_note[h.hand_out].assign(static_cast<size_t>(kRingTicks) * SYNTH_FRAMES_PER_TICK, 0);
   return t;
 }
 
-// The lanes and who waits for whom, given the noise instruments in order.
-void plan(const int* noisy, int noise_count, bool split_noise, bool cut_long) {
-  std::memset(lanes, 0, sizeof lanes);
-  schedule.lanes = 0;
-  schedule.splits = 0;
-  schedule.rows = 0;
-  split_noise = split_noise && noise_count == 2;
-  int lane_of[SYN_INSTRUMENTS];
-  int noise_lane = -1;
-  for (int i = 0; i < SYN_INSTRUMENTS; ++i) {
-    bool noise = std::find(noisy, noisy + noise_count, i) != noisy + noise_count;
-    int l = noise && !split_noise && noise_lane >= 0 ? noise_lane : add_lane(LANE_VOICES);
-    if (noise && noise_lane < 0) noise_lane = l;
-    add_member(l, i, schedule.start[i].record);
-    lane_of[i] = l;
-  }
-  if (split_noise) {
-    int first = lane_of[noisy[0]], second = lane_of[noisy[1]];
-    int shadow = add_lane(LANE_SHADOW);
-    add_member(shadow, noisy[1], schedule.free_record);
-    link(shadow, first);
-    link(first, second);
-    lanes[first].skip_after = shadow;
-    lanes[second].skip_before = first;
-  }
-  if (cut_long)
-    for (int i : kCutInstruments)
-      if (lanes[lane_of[i]].count == 1 && std::find(noisy, noisy + noise_count, i) == noisy + noise_count)
-        cut_chain(lane_of[i], i, SYN_VCF, 0);
-  int global = add_lane(LANE_GLOBAL);
-  lanes[global].record[0] = schedule.start[SYN_GLOBAL_BLOCK].record;
-  lanes[global].rows[0] = schedule.rows++;
-  for (SynPowerCache& c : lanes[global].cache[0]) c = {std::nan(""), 0.0};
-  // The global chain: the left reverberator in the head, the right one in
-  // the tail (which stays the last lane).
-  int tail = cut_long ? cut_chain(global, SYN_GLOBAL_BLOCK, SYN_DLL, 1) : -1;
-  for (int l = 0; l < global; ++l) {
-    if (lanes[l].kind != LANE_VOICES || lanes[l].hand_out >= 0) continue;  // no quads
-    link(l, global);
-    if (tail >= 0) link(l, tail);
+// While the costliest lane takes more than an even share of the work on
+// `threads` threads, it is cut where the two pieces come out most even (a
+// chain at most once).
+void cut_long_chains(Work& w, int threads, const double* share) {
+  double total = 0.0;
+  for (int l = 0; l < w.lanes; ++l) total += w.lane[l].cost;
+  const double even = total / threads;
+  bool tried[kMaxLanes] = {};
+  while (w.cuts < kMaxCuts) {
+    int worst = -1;
+    for (int l = 0; l < w.lanes; ++l) {
+      const Lane& lane = w.lane[l];
+      if (lane.kind == LANE_DRAWS || tried[l] || lane.hand_in >= 0 || lane.hand_out >= 0) continue;
+      if (worst < 0 || lane.cost > w.lane[worst].cost) worst = l;
+    }
+    if (worst < 0 || w.lane[worst].cost <= even) return;
+    tried[worst] = true;
+    const Lane& lane = w.lane[worst];
+    const SynChainPlan& p = w.plan[lane.chain];
+    int best = -1;
+    double best_head = 0.0, best_tail = 0.0;
+    for (int cut = 1; cut < p.units; ++cut) {
+      if (!syn_plan_can_cut(p, cut)) continue;
+      double head = piece_cost(w, lane.chain, 0, cut, share[lane.chain]);
+      double tail = piece_cost(w, lane.chain, cut, p.units, share[lane.chain]);
+      if (best < 0 || std::max(head, tail) < std::max(best_head, best_tail)) {
+        best = cut;
+        best_head = head;
+        best_tail = tail;
+      }
+    }
+    // A cut that saves little only adds the handover.
+    if (best < 0 || std::max(best_head, best_tail) > 0.8 * lane.cost) continue;
+    cut_chain(w, worst, best, best_head, best_tail);
   }
 }
 
-SynBlockRun block_run(Lane& lane, int m, int chain, SynVoice* voice) {
+// The lanes and who waits for whom.
+void plan_lanes(Work& w, int threads) {
+  double share[SYN_BLOCKS];
+  w.noise_count = 0;
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
+    share[chain] = chain < SYN_INSTRUMENTS ? sounding_share(*w.song, chain) : 1.0;
+    int l = add_lane(w, chain < SYN_INSTRUMENTS ? LANE_INSTRUMENT : LANE_GLOBAL, chain);
+    w.lane[l].cost = piece_cost(w, chain, 0, SYN_UNITS_PER_CHAIN, share[chain]);
+    if (chain < SYN_INSTRUMENTS && w.plan[chain].draws > 0) {
+      w.lane[l].noise = w.noise_count;
+      w.noisy[w.noise_count++] = chain;
+    }
+  }
+  int draw_lane = -1;
+  if (w.noise_count > 0) {
+    draw_lane = add_lane(w, LANE_DRAWS, 0);
+    for (int n = 0; n < w.noise_count; ++n) {
+      int chain = w.noisy[n];
+      w.draws.voice[n] = syn_voices[chain];
+      const SynChainPlan& p = w.plan[chain];
+      for (int m = p.step_start[0]; m < p.step_start[p.lead + 1]; ++m)
+        w.lane[draw_lane].cost += unit_cost(p.unit[p.order[m]], p.bytes) * share[chain];
+    }
+    w.draws.seed = RandSeed;
+  }
+  cut_long_chains(w, threads, share);
+  // Who waits for whom: noise lanes for the draw lane, tails for their
+  // heads, the global lanes for whoever leaves each instrument's quads.
+  int global_head = -1, global_tail = -1;
+  for (int l = 0; l < w.lanes; ++l) {
+    Lane& lane = w.lane[l];
+    if (lane.kind == LANE_DRAWS) continue;
+    if (lane.noise >= 0) link(w, draw_lane, l);
+    if (lane.hand_in >= 0)
+      for (int h = 0; h < w.lanes; ++h)
+        if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
+    if (lane.kind == LANE_GLOBAL) (lane.hand_in >= 0 ? global_tail : global_head) = l;
+    if (lane.kind == LANE_INSTRUMENT && lane.unit_to > w.plan[lane.chain].last_out) w.quad_lane[lane.chain] = l;
+  }
+  for (int i = 0; i < SYN_INSTRUMENTS; ++i) {
+    link(w, w.quad_lane[i], global_head);
+    if (global_tail >= 0) link(w, w.quad_lane[i], global_tail);
+  }
+  w.output_lane = global_tail >= 0 ? global_tail : global_head;
+}
+
+SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache, SynBlockRows* rows, int chain) {
   SynBlockRun r{};
-  r.plan = &plans[chain];
+  r.plan = &w.plan[chain];
   r.voice = voice;
-  r.cache = lane.cache[m];
+  r.cache = cache;
   r.context = &lane.context;
-  r.values = converted;
-  r.record = lane.record[m];
-  r.rows = &block_rows[lane.rows[m]];
+  r.values = w.values.data();
+  r.record = w.start[chain].record;
+  r.rows = rows;
   r.frames = SYN_BLOCK_FRAMES;
-  r.unit_from = lane.first_unit;
-  r.unit_to = lane.first_unit + lane.units;
+  r.last_frame = w.last_frame;
+  r.unit_from = lane.unit_from;
+  r.unit_to = lane.unit_to;
   return r;
 }
 
-// A head leaves its tail the stack at the cut and the note of every frame of
-// the block that starts at frame `first` of the tick.
-void hand_over(const Lane& lane, const SynBlockRun& r, int slot, int first) {
+// A head leaves its tail the stack at the cut and the note of every frame
+// of the block that starts at frame `first` of the tick.
+void hand_over(Work& w, const Lane& lane, const SynBlockRun& r, int slot, int first) {
+  double* stack = w.hand_stack[lane.hand_out].data() + static_cast<size_t>(slot) * lane.depth * SYNTH_FRAMES_PER_TICK;
   for (int d = 0; d < lane.depth; ++d)
-    for (int s = 0; s < r.frames; ++s) hand_stack[lane.hand_out][slot][d][first + s] = r.rows->stack[s][d];
-  for (int s = 0; s < r.frames; ++s) hand_note[lane.hand_out][slot][first + s] = s < r.sounding ? r.note : 0;
+    for (int s = 0; s < r.frames; ++s) stack[d * SYNTH_FRAMES_PER_TICK + first + s] = r.rows->stack[s][d];
+  int32_t* note = w.hand_note[lane.hand_out].data() + static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
+  for (int s = 0; s < r.frames; ++s) note[s] = s < r.sounding ? r.note : 0;
 }
 
 // A tail starts from that stack and learns from the notes when the voice
 // sounds.
-void take_over(const Lane& lane, SynBlockRun& r, int slot, int first) {
+void take_over(Work& w, const Lane& lane, SynBlockRun& r, int slot, int first) {
+  const double* stack =
+      w.hand_stack[lane.hand_in].data() + static_cast<size_t>(slot) * lane.depth * SYNTH_FRAMES_PER_TICK;
   for (int d = 0; d < lane.depth; ++d)
-    for (int s = 0; s < r.frames; ++s) r.rows->stack[s][d] = hand_stack[lane.hand_in][slot][d][first + s];
-  const int32_t* note = hand_note[lane.hand_in][slot] + first;
+    for (int s = 0; s < r.frames; ++s) r.rows->stack[s][d] = stack[d * SYNTH_FRAMES_PER_TICK + first + s];
+  const int32_t* note = w.hand_note[lane.hand_in].data() + static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
   r.note = note[0];
   r.sounding = 0;
   while (r.sounding < r.frames && note[r.sounding] != 0) ++r.sounding;
@@ -290,212 +352,231 @@ void take_over(const Lane& lane, SynBlockRun& r, int slot, int first) {
   r.led = false;
 }
 
-// The generator's place before each member's first draw of every frame of
-// the block, now that the lead steps have said which frames sound, and the
-// lane's draws of each frame for the lanes that skip them.
-void place_draws(Lane& lane, int l, int slot, int first, SynBlockRun* run) {
-  int32_t seed = lane.seed;
-  for (int s = 0; s < run[0].frames; ++s) {
-    int f = first + s;
-    if (lane.skip_before >= 0) syn_random_skip(&seed, draws[lane.skip_before][slot][f]);
-    int count = 0;
-    for (int m = 0; m < lane.count; ++m) {
-      run[m].rows->seed[s] = seed;
-      int d = s < run[m].sounding ? run[m].plan->draws : 0;
-      syn_random_skip(&seed, d);
-      count += d;
+// The seed before the chain's first draw in every frame of a block, from
+// the draw lane's notes: within a frame the noise instruments draw in
+// instrument order, each as many values as it has noise oscillators.
+void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
+  const uint16_t* sounding = &w.sounding[static_cast<size_t>(block) * w.noise_count];
+  int32_t seed = w.block_seed[block];
+  for (int s = 0; s < r.frames; ++s)
+    for (int n = 0; n < w.noise_count; ++n) {
+      if (n == lane.noise) r.rows->seed[s] = seed;
+      if (s < sounding[n]) syn_random_skip(&seed, w.plan[w.noisy[n]].draws);
     }
-    draws[l][slot][f] = static_cast<uint8_t>(count);
-    if (lane.skip_after >= 0) syn_random_skip(&seed, draws[lane.skip_after][slot][f]);
-  }
-  lane.seed = seed;
 }
 
-// A tick of an instrument lane: every member's lead steps (a tail takes
-// over from its head instead), the draws, then the rest of every member.
-// A shadow only needs to know when its voice sounds.
-void run_voices_tick(Lane& lane, int l, int t) {
-  int slot = t % kRingTicks;
-  const bool shadow = lane.kind == LANE_SHADOW;
-  // A tail takes its note events from the song as well: a note-on clears
-  // its units' words too.
-  for (int m = 0; m < lane.count; ++m) syn_note_event(&lane.voices[m], lane.members[m], t);
-  SynBlockRun run[SYN_INSTRUMENTS];
-  static thread_local float unused[SYN_BLOCK_FRAMES][4];  // a shadow's quads
-  for (int first = 0; first < SYNTH_FRAMES_PER_TICK; first += SYN_BLOCK_FRAMES) {
-    for (int m = 0; m < lane.count; ++m) {
-      int i = lane.members[m];
-      SynBlockRun& r = run[m];
-      r = block_run(lane, m, i, &lane.voices[m]);
-      r.quads = shadow ? unused : quads[slot][i] + first;
-      if (lane.hand_in >= 0) take_over(lane, r, slot, first);
+// A tick of the draw lane: the noise instruments' lead steps on private
+// copies, the frames each sounds per block, and the seed at each block's
+// start.
+void run_draws_tick(Work& w, Lane& lane, int t) {
+  DrawVoices& d = w.draws;
+  for (int n = 0; n < w.noise_count; ++n) syn_apply_note(&d.voice[n], w.song->note_byte(w.noisy[n], t));
+  for (int b = 0; b < kBlocksPerTick; ++b) {
+    int block = t * kBlocksPerTick + b;
+    uint64_t count = 0;
+    for (int n = 0; n < w.noise_count; ++n) {
+      SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, w.noisy[n]);
+      r.record = w.draw_record[w.noisy[n]];
+      r.quads = d.quads;
       syn_block_begin(r);
-      if (lane.hand_in < 0) syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, shadow ? -1 : i);
+      syn_block_lead(r, 0, -1);
+      w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
+      count += static_cast<uint64_t>(r.sounding) * w.plan[w.noisy[n]].draws;
     }
-    if (lane.draws_noise) place_draws(lane, l, slot, first, run);
-    if (shadow) continue;
-    for (int m = 0; m < lane.count; ++m) {
-      syn_block_rest(run[m]);
-      if (lane.hand_out >= 0) hand_over(lane, run[m], slot, first);
-    }
+    w.block_seed[block] = d.seed;
+    d.seed = syn_random_jump(d.seed, count);
+  }
+}
+
+// A tick of an instrument lane (or of its head or tail piece).
+void run_instrument_tick(Work& w, Lane& lane, int t) {
+  int slot = t % kRingTicks;
+  int i = lane.chain;
+  // A tail takes the note events too: a note-on clears its units' words.
+  syn_apply_note(&lane.voice, w.song->note_byte(i, t));
+  for (int b = 0; b < kBlocksPerTick; ++b) {
+    int first = b * SYN_BLOCK_FRAMES;
+    SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
+    r.quads = reinterpret_cast<float(*)[4]>(quads_of(w, slot, i, first));
+    if (lane.hand_in >= 0) take_over(w, lane, r, slot, first);
+    syn_block_begin(r);
+    if (lane.hand_in < 0) syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
+    if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
+    syn_block_rest(r);
+    if (lane.hand_out >= 0) hand_over(w, lane, r, slot, first);
   }
 }
 
 // The global chain (or its head or tail) of a tick, from the recorded quads.
-void run_global_tick(Lane& lane, int t) {
+void run_global_tick(Work& w, Lane& lane, int t) {
   int slot = t % kRingTicks;
-  SynVoice* voice = lane.hand_in >= 0 ? &global_tail : &syn_voices[SYN_GLOBAL_BLOCK];
-  voice->note = SYN_INSTRUMENTS;
+  lane.voice.note = SYN_INSTRUMENTS;
   float mix[SYN_BLOCK_FRAMES][4];
-  for (int first = 0; first < SYNTH_FRAMES_PER_TICK; first += SYN_BLOCK_FRAMES) {
-    SynBlockRun r = block_run(lane, 0, SYN_GLOBAL_BLOCK, voice);
+  for (int b = 0; b < kBlocksPerTick; ++b) {
+    int first = b * SYN_BLOCK_FRAMES;
+    SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, SYN_GLOBAL_BLOCK);
     r.quads = mix;
-    r.acc = quads[slot][0][first];
+    r.acc = quads_of(w, slot, 0, first);
     r.acc_stride = SYNTH_FRAMES_PER_TICK * 4;
-    if (lane.hand_in >= 0) take_over(lane, r, slot, first);
+    if (lane.hand_in >= 0) take_over(w, lane, r, slot, first);
     syn_block_begin(r);
     syn_block_lead(r, 0, -1);
     syn_block_rest(r);
     if (lane.hand_out >= 0) {
-      hand_over(lane, r, slot, first);
+      hand_over(w, lane, r, slot, first);
       continue;
     }
-    float* out = schedule.buffer + 2 * (static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK + first);
+    float* out = w.buffer + 2 * (static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK + first);
     for (int s = 0; s < SYN_BLOCK_FRAMES; ++s) {
       out[2 * s] = syn_clamp(mix[s][SYN_MAIN_LEFT]);
       out[2 * s + 1] = syn_clamp(mix[s][SYN_MAIN_RIGHT]);
     }
   }
-  if (lane.hand_out < 0) syn_progress_tick(t + 1);
 }
 
-// A lane can take its next tick when the lanes it needs have done it and
-// every reader has taken what it left in that ring slot.
-bool ready(int l) {
-  const Lane& lane = lanes[l];
-  int t = done[l].load(std::memory_order_acquire);
-  if (t == SYNTH_TICKS) return false;
+// Under the lock: a lane can take its next tick when the lanes it needs
+// have done it and every reader has taken what it left in that ring slot.
+bool ready(const Work& w, int l) {
+  const Lane& lane = w.lane[l];
+  int t = lane.done;
+  if (lane.taken || t == w.song->ticks) return false;
   for (int n = 0; n < lane.need_count; ++n)
-    if (done[lane.needs[n]].load(std::memory_order_acquire) <= t) return false;
+    if (w.lane[lane.needs[n]].done <= t) return false;
   for (int r = 0; r < lane.reader_count; ++r)
-    if (t - done[lane.readers[r]].load(std::memory_order_acquire) >= kRingTicks) return false;
+    if (t - w.lane[lane.readers[r]].done >= kRingTicks) return false;
   return true;
 }
 
-void run_tick(int l) {
-  int t = done[l].load(std::memory_order_relaxed);
-  Lane& lane = lanes[l];
-  if (lane.kind == LANE_GLOBAL) run_global_tick(lane, t);
-  else run_voices_tick(lane, l, t);
-  done[l].store(t + 1, std::memory_order_release);
-}
-
-// A worker with nothing to do yields for a while, then naps, so that on a
-// machine with fewer free cores than threads the waiting never starves the
-// lanes it waits for.
-void wait_a_little(int& idle) {
-  if (++idle < 256) std::this_thread::yield();
-  else std::this_thread::sleep_for(std::chrono::microseconds(50));
-}
-
-// A worker claims a ready lane (the last lane, which waits for all others,
-// whenever it can; else the one furthest behind), runs a tick of it and
-// lets it go, until the last lane has done the song. Claiming and letting
-// go hand the lane's state from one thread to the next. Lanes go to
-// whichever thread is free: that keeps every core busy better than giving
-// each lane a thread of its own, even with a thread for every lane.
-std::atomic<bool> taken[kMaxLanes];
-
-int pick_lane() {
-  const int last = schedule.lanes - 1;
-  if (!taken[last].load(std::memory_order_relaxed) && ready(last)) return last;
+// The lane that writes the soundtrack whenever it can (it waits for all
+// others), else the draw lane (noise lanes wait for it), else the ready lane
+// furthest behind.
+int pick_lane(const Work& w) {
+  if (ready(w, w.output_lane)) return w.output_lane;
   int pick = -1;
-  for (int c = 0; c < last; ++c)
-    if (!taken[c].load(std::memory_order_relaxed) && ready(c) &&
-        (pick < 0 || done[c].load(std::memory_order_relaxed) < done[pick].load(std::memory_order_relaxed)))
-      pick = c;
+  for (int l = 0; l < w.lanes; ++l) {
+    if (!ready(w, l)) continue;
+    if (w.lane[l].kind == LANE_DRAWS) return l;
+    if (pick < 0 || w.lane[l].done < w.lane[pick].done) pick = l;
+  }
   return pick;
 }
 
-void shared_worker() {
-  const int last = schedule.lanes - 1;
-  int idle = 0;
-  while (done[last].load(std::memory_order_acquire) < SYNTH_TICKS) {
-    int l = pick_lane();
-    if (l >= 0 && !taken[l].exchange(true, std::memory_order_acquire)) {
-      // Another worker may have run the tick between the look and the claim.
-      if (ready(l)) {
-        run_tick(l);
-        idle = 0;
-      }
-      taken[l].store(false, std::memory_order_release);
+void run_tick(Work& w, int l, int t) {
+  Lane& lane = w.lane[l];
+  switch (lane.kind) {
+    case LANE_DRAWS: run_draws_tick(w, lane, t); break;
+    case LANE_GLOBAL: run_global_tick(w, lane, t); break;
+    case LANE_INSTRUMENT: run_instrument_tick(w, lane, t); break;
+  }
+  if (l == w.output_lane) syn_progress_tick(t + 1);
+}
+
+// A worker takes ready lanes a tick at a time until the soundtrack is
+// written; with none ready it sleeps until a tick ends somewhere. Taking and
+// letting go of a lane under the lock hands its state from one thread to
+// the next.
+void worker(Work& w) {
+  std::unique_lock<std::mutex> hold(w.lock);
+  while (!w.finished) {
+    int l = pick_lane(w);
+    if (l < 0) {
+      w.wake.wait(hold);
       continue;
     }
-    wait_a_little(idle);
+    Lane& lane = w.lane[l];
+    lane.taken = true;
+    int t = lane.done;
+    hold.unlock();
+    run_tick(w, l, t);
+    hold.lock();
+    lane.taken = false;
+    lane.done = t + 1;
+    if (l == w.output_lane && lane.done == w.song->ticks) {
+      w.finished = true;
+      w.wake.notify_all();
+      return;
+    }
+    // One sleeper for every lane this tick made ready, beyond the one this
+    // thread takes next.
+    int ready_lanes = 0;
+    for (int k = 0; k < w.lanes; ++k) ready_lanes += ready(w, k) ? 1 : 0;
+    for (int k = 1; k < ready_lanes; ++k) w.wake.notify_one();
   }
 }
 
-// The part of a block that a tail lane ran: its units' words and the quad.
-void copy_tail(SynVoice* block, const SynVoice& tail, const Lane& lane) {
-  std::memcpy(block->work[lane.first_unit], tail.work[lane.first_unit],
-              sizeof(SynWord) * SYN_WORDS_PER_UNIT * (SYN_UNITS_PER_CHAIN - lane.first_unit));
-  std::memcpy(block->out, tail.out, sizeof block->out);
+// The part of a block that a tail ran: its units' words, and the quad when
+// its piece holds the chain's last OUT.
+void copy_piece(SynVoice* block, const Lane& lane, const SynChainPlan& p) {
+  int from = lane.unit_from, to = std::min(lane.unit_to, SYN_UNITS_PER_CHAIN);
+  std::memcpy(block->work[from], lane.voice.work[from], sizeof(SynWord) * SYN_WORDS_PER_UNIT * (to - from));
+  if (p.last_out >= from && p.last_out < to) std::memcpy(block->out, lane.voice.out, sizeof block->out);
 }
 
 }  // namespace
 
-void synth_render_threads(float* buffer, int threads) {
+void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   threads = std::max(1, threads);
-  int noisy[SYN_INSTRUMENTS];
-  int noise_count = find_chains(noisy);
+  std::unique_ptr<Work> work(new Work());
+  Work& w = *work;
+  w.song = &song;
+  w.buffer = buffer;
+  w.last_frame = song.ticks * SYNTH_FRAMES_PER_TICK - 1;
+  if (song.ticks <= 0) return;
+  // Delay records for every chain and for the draw lane's copies; a song
+  // that needs more than the store holds goes to the plain renderer.
+  if (!find_chains(w)) {
+    syn_render_reference(song, buffer);
+    return;
+  }
   for (int chain = 0; chain < SYN_BLOCKS; ++chain)
-    plans[chain] = syn_plan_chain(syn_commands.data() + schedule.start[chain].command, syn_values.data(),
-                                  schedule.start[chain].value, chain < SYN_INSTRUMENTS);
+    w.plan[chain] = syn_plan_chain(song.commands + w.start[chain].command, song.values, w.start[chain].value,
+                                   chain < SYN_INSTRUMENTS);
   // A chain that cannot run a block at a time (the song has none) leaves
   // the whole song to the plain renderer.
-  for (const SynChainPlan& p : plans)
+  for (const SynChainPlan& p : w.plan)
     if (!p.ok) {
-      synth_render_reference(buffer);
+      syn_render_reference(song, buffer);
       return;
     }
   syn_progress_start();
-  for (int j = 0; j < SYN_VALUE_BYTES + SYN_VALUE_PADDING; ++j) converted[j] = syn_values[j] * 0.0078125f;
-  int32_t seed = RandSeed;
-  // Splitting the noise pair costs a shadow run: worth it with threads to spare.
-  plan(noisy, noise_count, threads > 2, threads >= kSplitThreads);
-  for (int l = 0; l < schedule.lanes; ++l) {
-    Lane& lane = lanes[l];
-    lane.seed = seed;
-    lane.context = {&lane.draw_seed, &lane.cursor};
-    lane.draws_noise = lane.skip_before >= 0 || lane.skip_after >= 0;
-    for (int m = 0; m < lane.count; ++m) lane.draws_noise = lane.draws_noise || plans[lane.members[m]].draws > 0;
-  }
-  global_tail = syn_voices[SYN_GLOBAL_BLOCK];
-  schedule.buffer = buffer;
+  for (size_t j = 0; j < w.value_bytes + SYN_VALUE_PADDING; ++j) w.values.push_back(song.values[j] * 0.0078125f);
+  plan_lanes(w, threads);
+  int blocks = song.ticks * kBlocksPerTick;
+  w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
+  w.block_seed.assign(blocks, 0);
+  w.quads.assign(static_cast<size_t>(kRingTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
 
-  for (std::atomic<int>& d : done) d.store(0);
-  for (std::atomic<bool>& t : taken) t.store(false);
-
-  threads = std::min(threads, schedule.lanes);
+  // As many threads as there are lanes at most; where the system refuses a
+  // thread (no memory for its stack, a process limit), the ones that did
+  // start share the lanes, down to the calling thread alone, with the same
+  // result.
+  threads = std::min(threads, w.lanes);
   std::vector<std::thread> pool;
-  for (int k = 1; k < threads; ++k) pool.emplace_back(shared_worker);
-  shared_worker();
+  pool.reserve(threads - 1);
+  for (int k = 1; k < threads; ++k) {
+    try {
+      pool.emplace_back(worker, std::ref(w));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  worker(w);
   for (std::thread& th : pool) th.join();
 
-  // The blocks and the generator end as the plain renderer leaves them.
-  for (int l = 0; l < schedule.lanes; ++l) {
-    const Lane& lane = lanes[l];
-    if (lane.kind == LANE_GLOBAL && lane.hand_in >= 0) copy_tail(&syn_voices[SYN_GLOBAL_BLOCK], global_tail, lane);
-    if (lane.kind != LANE_VOICES) continue;
-    for (int m = 0; m < lane.count; ++m) {
-      // Tails come after their heads: they bring the rest of the block.
-      if (lane.hand_in >= 0) copy_tail(&syn_voices[lane.members[m]], lane.voices[m], lane);
-      else syn_voices[lane.members[m]] = lane.voices[m];
-    }
-    // Every lane with noise ends on the seed after the song's last draw.
-    if (lane.seed != seed) RandSeed = lane.seed;
+  // The blocks and the generator end as the plain renderer leaves them:
+  // heads first, then the tails bring the rest of their blocks.
+  for (int l = 0; l < w.lanes; ++l) {
+    const Lane& lane = w.lane[l];
+    if (lane.kind != LANE_DRAWS && lane.hand_in < 0) syn_voices[lane.chain] = lane.voice;
   }
+  for (int l = 0; l < w.lanes; ++l) {
+    const Lane& lane = w.lane[l];
+    if (lane.kind != LANE_DRAWS && lane.hand_in >= 0) copy_piece(&syn_voices[lane.chain], lane, w.plan[lane.chain]);
+  }
+  if (w.noise_count > 0) RandSeed = w.draws.seed;
 }
+
+void synth_render_threads(float* buffer, int threads) { syn_render_fast(syn_song, buffer, threads); }
 
 // The cores this process may run on (a CPU affinity mask may allow fewer
 // than the machine has).
@@ -506,6 +587,4 @@ static int usable_cores() {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-void synth_render(float* buffer) {
-  synth_render_threads(buffer, usable_cores());
-}
+void synth_render(float* buffer) { synth_render_threads(buffer, usable_cores()); }

@@ -12,8 +12,11 @@ uint8_t syn_note_byte(int instrument, int tick) {
   return syn_patterns[pattern][tick % SYN_PATTERN_ROWS];
 }
 
-void syn_note_event(SynVoice* voice, int instrument, int tick) {
-  uint8_t b = syn_note_byte(instrument, tick);
+const SynSong syn_song = {syn_commands.data(), syn_values.data(), SYNTH_TICKS, syn_note_byte};
+
+void syn_note_event(SynVoice* voice, int instrument, int tick) { syn_apply_note(voice, syn_note_byte(instrument, tick)); }
+
+void syn_apply_note(SynVoice* voice, uint8_t b) {
   if (b == SYN_NOTE_HOLD) return;
   syn_release(voice);
   if (b == SYN_NOTE_RELEASE || b >= 128) return;
@@ -27,17 +30,19 @@ float syn_clamp(float v) {
   return v;
 }
 
-void synth_render_reference(float* buffer) {
+void synth_render_reference(float* buffer) { syn_render_reference(syn_song, buffer); }
+
+void syn_render_reference(const SynSong& song, float* buffer) {
   syn_progress_start();
-  for (int t = 0; t < SYNTH_TICKS; ++t) {
+  for (int t = 0; t < song.ticks; ++t) {
     for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
       int f = t * SYNTH_FRAMES_PER_TICK + s;
-      const uint8_t* cmd = syn_commands.data();
-      const uint8_t* val = syn_values.data();
+      const uint8_t* cmd = song.commands;
+      const uint8_t* val = song.values;
       syn_delay_buffer_ofs = 0;
       SynVoice* voice = &syn_voices[0];
       for (int i = 0; i < SYN_INSTRUMENTS; ++i, ++voice) {
-        if (s == 0) syn_note_event(voice, i, t);
+        if (s == 0) syn_apply_note(voice, song.note_byte(i, t));
         syn_run_chain(voice, cmd, val, syn_voices);
         syn_check_finished(voice);
         syn_record_envelope(f, i, voice);

@@ -19,3 +19,5 @@ constexpr uint8_t SYN_NOTE_HOLD = 1;
 uint8_t syn_note_byte(int instrument, int tick);
 // Applies that byte to the voice: hold, release, or release and note-on.
 void syn_note_event(SynVoice* voice, int instrument, int tick);
+// The same for any note byte.
+void syn_apply_note(SynVoice* voice, uint8_t byte);

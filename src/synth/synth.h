@@ -15,12 +15,15 @@ extern float synth_envelope_buffer[SYNTH_ENVELOPE_ROWS][SYNTH_ENVELOPE_COLUMNS];
 
 // Renders the song into buffer (SYNTH_SONG_FRAMES interleaved stereo float
 // frames) and fills synth_envelope_buffer. Expects the static state as at
-// program start. Runs the chains on worker threads (one per core, at most
-// one per lane of work); every thread has ended when it returns.
+// program start. Runs the chains on worker threads (one per core the
+// process may use, at most one per lane of work); every thread has ended
+// when it returns. Its working memory (about 11 MB) comes from the heap:
+// std::bad_alloc when there is none.
 void synth_render(float* buffer);
 
-// The same render on exactly `threads` worker threads (1 or more). The
-// result is bit-identical to synth_render_reference whatever the count.
+// The same render on up to `threads` threads (1 or more), the calling one
+// among them; where the system refuses to start one, on those that did.
+// The result is bit-identical to synth_render_reference whatever the count.
 void synth_render_threads(float* buffer, int threads);
 
 // The plain frame-by-frame renderer on the calling thread: every chain of

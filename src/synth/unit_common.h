@@ -22,10 +22,12 @@ constexpr double SYN_TWO_PI = 6.283185307179586;
 constexpr int SYN_SINE = 1, SYN_TRISAW = 2, SYN_PULSE = 4, SYN_NOISE = 8, SYN_LFO = 16;
 
 // Fractional part as (x + 1) minus its integer part; x - floor(x) for x >= 0.
-// The values that occur are small phases, where the integer conversion is
-// exact and much cheaper than a library call.
+// The values that occur are phases below 2, where the integer part is 1 or
+// 2 (a compare, not a conversion); the integer conversion is exact for the
+// rest of what a 32-bit integer holds, and much cheaper than a library call.
 inline double syn_fraction(double x) {
   double t = x + 1.0;
+  if (t >= 1.0 && t < 3.0) return t - (t >= 2.0 ? 2.0 : 1.0);
   if (std::fabs(t) < 2147483647.0) return t - static_cast<double>(static_cast<int32_t>(t));
   return t - std::trunc(t);
 }

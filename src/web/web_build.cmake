@@ -13,6 +13,7 @@ add_library(OpenGL::GL INTERFACE IMPORTED)
 add_library(OpenGL::GLU INTERFACE IMPORTED)
 add_library(GLEW::GLEW INTERFACE IMPORTED)
 add_library(Threads::Threads INTERFACE IMPORTED)
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/cmake)
 
 add_subdirectory(src/synth)
 add_subdirectory(src/lsystem)

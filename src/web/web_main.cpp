@@ -36,7 +36,7 @@ double frames_drawn = 0;  // for the page's frame rate
 
 // The fixed clock: the next frame to draw and the frame the page waits for.
 int fixed_fps = 0;
-VirtualClock fixed_clock{60};
+VirtualClock fixed_clock;
 int64_t fixed_next = 0;
 int64_t fixed_target = -1;
 
@@ -100,7 +100,7 @@ void live_frame() {
 void fixed_frame() {
   if (fixed_next > fixed_target) return;
   const int64_t k = fixed_next++;
-  timedelta = frame_clock(k, fixed_fps);
+  timedelta = frame_clock(k, fixed_clock.rate);
   const int32_t position = clock_position(fixed_clock, k);
   sync_snapshot(position);
   render_scenes(music_time(position));
@@ -142,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE void velquanta_start() {
   if (step != STEP_READY) return;
   web_resume_audio();
   SDL_PauseAudio(0);
-  SDL_WM_SetCaption(CAPTION_SHOW, CAPTION_ICON);
+  set_captions(CAPTION_SHOW, CAPTION_ICON);
   step = STEP_PLAYING;
   web_set_state("playing");
 }
@@ -173,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE int velquanta_song_bytes() { return static_cast<int>(sizeof
 
 int main() {
   fixed_fps = web_fixed_fps();
-  if (fixed_fps > 0) fixed_clock = VirtualClock{fixed_fps};
+  if (fixed_fps > 0) fixed_clock.rate = FrameRate{fixed_fps, 1};
   // A window-sized mode: the page scales the canvas and goes full screen
   // on request.
   char name[] = "velquanta", window[] = "-w";

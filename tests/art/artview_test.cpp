@@ -1,13 +1,25 @@
 // The preview tool writes a whole picture and three build-up stages for each
 // asset; the whole picture has more lit pixels than any stage before it.
+// Each PNG is whole or not there: a full disk or a file-size limit ends the
+// run with the reason, and leaves no cut-off picture and no temporary.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "process.h"
 
 namespace {
+
+const std::string kTool = std::string(VELQUANTA_BINARY_DIR) + "/velquanta-artview";
 
 // Counts lit pixels of a 1024x1024 RGB PNG, or -1 if it cannot be read.
 long lit_pixels(const std::string& path) {
@@ -31,7 +43,7 @@ TEST(ArtView, WritesEveryPictureAndItsBuildUp) {
   if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
   char dir[] = "/tmp/artview-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string cmd = std::string(VELQUANTA_BINARY_DIR) + "/velquanta-artview " + dir;
+  const std::string cmd = kTool + " " + dir;
   // An X server that resets when its last client leaves refuses connections
   // for a moment; a second try rides that out.
   int status = -1;
@@ -52,6 +64,102 @@ TEST(ArtView, WritesEveryPictureAndItsBuildUp) {
     EXPECT_LT(previous, 1024L * 1024 * 9 / 10) << name;
   }
   rmdir(dir);
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ArtView, HelpAndBadArgumentsAnswerBeforeAnythingIsDrawn) {
+  ProcessResult help = run_process({kTool, "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, "usage: velquanta-artview OUTDIR\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, "velquanta-artview: usage: velquanta-artview OUTDIR\n"},
+      {{"--bogus"}, "velquanta-artview: usage: velquanta-artview OUTDIR\n"},
+      {{"/tmp", "/tmp"}, "velquanta-artview: usage: velquanta-artview OUTDIR\n"},
+      {{"/nonexistent-dir"}, "velquanta-artview: cannot write /nonexistent-dir: No such file or directory\n"},
+      {{"/etc/passwd"}, "velquanta-artview: cannot write /etc/passwd: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{kTool};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    // No display: anything that got as far as drawing would fail otherwise.
+    ProcessResult r = run_process(argv, {"DISPLAY"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Where the pictures stop fitting, the run stops with the reason; what is
+// there is whole.
+TEST(ArtView, AFullDiskGivesTheReasonAndLeavesOnlyWholePictures) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  struct Case {
+    const char* name;
+    std::string setup;  // shell lines run with $D the output folder
+    std::string limit;  // shell lines run just before the tool
+    const char* first_failing;
+    const char* reason;
+    bool needs_mount;
+  };
+  const Case cases[] = {
+      {"file-size limit", "", "trap '' XFSZ; ulimit -f 16;", "art_intro.png", "File too large", false},
+      {"full device", "ln -s /dev/full \"$D/art_intro.png\"", "", "art_intro.png", "No space left on device", false},
+      {"full file system", "", "", nullptr, "No space left on device", true},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = temp_path("artview-full");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (c.needs_mount && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      // Only root outside a locked-down container may mount a small disk.
+      std::printf("%s: skipped, cannot mount a tmpfs here\n", c.name);
+      rmdir(dir.c_str());
+      continue;
+    }
+    ProcessResult r = run_process(
+        {"bash", "-c", "D='" + dir + "'; " + c.setup + "\n" + c.limit + " exec '" + kTool + "' \"$D\""}, {}, 120000);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string(": ") + c.reason + "\n"), std::string::npos) << c.name << ": " << r.err;
+    if (c.first_failing) {
+      EXPECT_EQ(r.err, "velquanta-artview: cannot write " + dir + "/" + c.first_failing + ": " + c.reason + "\n");
+    }
+    for (const std::string& name : list_dir(dir)) {
+      const std::string path = dir + "/" + name;
+      struct stat st;
+      if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) continue;  // the link to the device stays
+      EXPECT_GT(lit_pixels(path), 0) << c.name << ": " << name << " is not a whole picture";
+    }
+    if (c.needs_mount) umount(dir.c_str());
+    shell_output("rm -rf '" + dir + "'");
+  }
+}
+
+// The tool's own words first, SDL's reason after them: the reason is worded
+// differently by each SDL.
+TEST(ArtView, WithoutADisplayItSaysWhatFailedAndExits1) {
+  const std::string dir = temp_path("artview");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  ProcessResult r = run_process({kTool, dir}, {"DISPLAY", "SDL_VIDEODRIVER=x11"});
+  rmdir(dir.c_str());
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  const std::string words = "velquanta-artview: cannot open a display for OpenGL: ";
+  EXPECT_EQ(r.err.substr(0, words.size()), words) << r.err;
+  EXPECT_GT(r.err.size(), words.size() + 1) << "the reason is missing";
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
 }
 
 }  // namespace

@@ -4,69 +4,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "art.h"
 
 namespace {
 
+// What each picture's layout is meant to be, and the zeros after its last
+// triangle. Its counts and range come from the art table.
 struct AssetCase {
   const char* name;
-  const float* data;
-  size_t floats;  // declared length of the array
-  int stored;     // triangles stored
-  int drawn;      // triangles a caller draws at most
-  int per;        // floats a triangle
-  int trailing;   // zero floats after the last triangle
-  double x0, x1, y0, y1;
+  const art_asset* art;
+  int per;       // floats a triangle
+  int trailing;  // zero floats after the last triangle
 };
 
 const AssetCase cases[] = {
-    {"intro", art_intro, sizeof art_intro / sizeof(float), 1728, 1728, 6, 0, -0.1036, 0.0959, -0.1092, 0.0972},
-    {"title", art_title, sizeof art_title / sizeof(float), 470, 470, 6, 4, -0.0817, 0.0908, -0.0764, 0.0730},
-    {"credits", art_credits, sizeof art_credits / sizeof(float), 1032, 1032, 6, 0, -0.2191, 0.2290, -0.1102, 0.1472},
-    {"portrait1", art_portrait1, sizeof art_portrait1 / sizeof(float), 1124, 1124, 6, 0, -0.0310, 0.1728, -0.0986,
-     0.0970},
-    {"portrait2", art_portrait2, sizeof art_portrait2 / sizeof(float), 671, 671, 6, 0, -0.0775, 0.0594, -0.0817,
-     0.0997},
-    {"portrait3", art_portrait3, sizeof art_portrait3 / sizeof(float), 1215, 1215, 9, 1, -0.5078, 0.2681, -0.4334,
-     0.4453},
-    {"logo", art_logo, sizeof art_logo / sizeof(float), 412, 411, 6, 0, -0.1051, 0.1288, -0.0871, 0.0928},
+    {"intro", &art_assets[0], 6, 0},     {"title", &art_assets[1], 6, 4},     {"credits", &art_assets[2], 6, 0},
+    {"portrait1", &art_assets[3], 6, 0}, {"portrait2", &art_assets[4], 6, 0}, {"portrait3", &art_assets[5], 9, 1},
+    {"logo", &art_assets[6], 6, 0},
 };
 
 // x and y of vertex v of triangle t, in either layout.
-double vx(const AssetCase& a, int t, int v) { return a.data[t * a.per + v * (a.per / 3)]; }
-double vy(const AssetCase& a, int t, int v) { return a.data[t * a.per + v * (a.per / 3) + 1]; }
+double vx(const AssetCase& a, int t, int v) { return a.art->data[t * a.per + v * (a.per / 3)]; }
+double vy(const AssetCase& a, int t, int v) { return a.art->data[t * a.per + v * (a.per / 3) + 1]; }
 
 class Asset : public ::testing::TestWithParam<AssetCase> {};
 
 TEST_P(Asset, StoresItsTrianglesAndTrailingZeros) {
   const AssetCase& a = GetParam();
-  EXPECT_EQ(a.floats, static_cast<size_t>(a.stored * a.per + a.trailing));
-  for (int i = 0; i < a.trailing; ++i) EXPECT_EQ(a.data[a.stored * a.per + i], 0.0f) << i;
-  for (size_t i = 0; i < a.floats; ++i) ASSERT_TRUE(std::isfinite(a.data[i])) << i;
+  EXPECT_STREQ(a.art->name, (std::string("art_") + a.name).c_str());
+  EXPECT_EQ(a.art->per_triangle, a.per);
+  EXPECT_EQ(a.art->floats, a.art->stored * a.per + a.trailing);
+  for (int i = 0; i < a.trailing; ++i) EXPECT_EQ(a.art->data[a.art->stored * a.per + i], 0.0f) << i;
+  for (int i = 0; i < a.art->floats; ++i) ASSERT_TRUE(std::isfinite(a.art->data[i])) << i;
 }
 
 TEST_P(Asset, FillsItsRange) {
   const AssetCase& a = GetParam();
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-  for (int t = 0; t < a.drawn; ++t)
+  for (int t = 0; t < a.art->drawn; ++t)
     for (int v = 0; v < 3; ++v) {
       x0 = std::min(x0, vx(a, t, v));
       x1 = std::max(x1, vx(a, t, v));
       y0 = std::min(y0, vy(a, t, v));
       y1 = std::max(y1, vy(a, t, v));
     }
-  EXPECT_GE(x0, a.x0);
-  EXPECT_LE(x1, a.x1);
-  EXPECT_GE(y0, a.y0);
-  EXPECT_LE(y1, a.y1);
-  EXPECT_GE(x1 - x0, 0.9 * (a.x1 - a.x0));
-  EXPECT_GE(y1 - y0, 0.9 * (a.y1 - a.y0));
+  const double* r = a.art->range;
+  EXPECT_GE(x0, r[0]);
+  EXPECT_LE(x1, r[1]);
+  EXPECT_GE(y0, r[2]);
+  EXPECT_LE(y1, r[3]);
+  EXPECT_GE(x1 - x0, 0.9 * (r[1] - r[0]));
+  EXPECT_GE(y1 - y0, 0.9 * (r[3] - r[2]));
 }
 
 TEST_P(Asset, DrawnTrianglesHaveArea) {
   const AssetCase& a = GetParam();
-  for (int t = 0; t < a.drawn; ++t) {
+  for (int t = 0; t < a.art->drawn; ++t) {
     const double area = (vx(a, t, 1) - vx(a, t, 0)) * (vy(a, t, 2) - vy(a, t, 0)) -
                         (vx(a, t, 2) - vx(a, t, 0)) * (vy(a, t, 1) - vy(a, t, 0));
     EXPECT_NE(area, 0.0) << "triangle " << t;
@@ -78,15 +73,16 @@ TEST_P(Asset, DrawnTrianglesHaveArea) {
 TEST_P(Asset, TrianglesFormAPicture) {
   const AssetCase& a = GetParam();
   double covered = 0;
-  const double diag = std::hypot(a.x1 - a.x0, a.y1 - a.y0);
-  for (int t = 0; t < a.drawn; ++t) {
+  const double* r = a.art->range;
+  const double diag = std::hypot(r[1] - r[0], r[3] - r[2]);
+  for (int t = 0; t < a.art->drawn; ++t) {
     covered += 0.5 * std::fabs((vx(a, t, 1) - vx(a, t, 0)) * (vy(a, t, 2) - vy(a, t, 0)) -
                                (vx(a, t, 2) - vx(a, t, 0)) * (vy(a, t, 1) - vy(a, t, 0)));
     for (int v = 0; v < 3; ++v)
       EXPECT_LT(std::hypot(vx(a, t, v) - vx(a, t, (v + 1) % 3), vy(a, t, v) - vy(a, t, (v + 1) % 3)), 0.75 * diag)
           << "triangle " << t;
   }
-  const double range = (a.x1 - a.x0) * (a.y1 - a.y0);
+  const double range = (r[1] - r[0]) * (r[3] - r[2]);
   EXPECT_GT(covered, 0.1 * range);
   EXPECT_LT(covered, 0.9 * range);
 }
@@ -95,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Art, Asset, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<AssetCase>& i) { return std::string(i.param.name); });
 
 TEST(Art, LogoEndsWithItsZeroTriangle) {
-  for (int i = 411 * 6; i < 412 * 6; ++i) EXPECT_EQ(art_logo[i], 0.0f) << i;
+  EXPECT_EQ(ART_LOGO_DRAWN, ART_LOGO_TRIANGLES - 1);
+  for (int i = ART_LOGO_DRAWN * 6; i < ART_LOGO_TRIANGLES * 6; ++i) EXPECT_EQ(art_logo[i], 0.0f) << i;
 }
 
 TEST(Art, SpatialPortraitCarriesZeroDepth) {

@@ -11,6 +11,7 @@
 #include <SDL/SDL.h>
 
 #include "art.h"
+#include "gl_feedback.h"
 #include "gl_window.h"
 
 namespace {
@@ -24,23 +25,15 @@ struct Drawn {
 // Runs draw in feedback mode and returns the polygons it produced.
 template <typename F>
 Drawn feedback(F draw) {
-  static std::vector<GLfloat> buf(1 << 20);
-  glFeedbackBuffer(static_cast<GLsizei>(buf.size()), GL_2D, buf.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const GLint n = glRenderMode(GL_RENDER);
-  EXPECT_GE(n, 0) << "feedback buffer overflow";
   Drawn d;
-  for (GLint i = 0; i < n;) {
-    const int token = static_cast<int>(buf[i++]);
-    if (token == GL_POLYGON_TOKEN) {
-      const int verts = static_cast<int>(buf[i++]);
-      d.polygons.emplace_back(buf.begin() + i, buf.begin() + i + 2 * verts);
-      i += 2 * verts;
-    } else {
-      ADD_FAILURE() << "unexpected feedback token " << token;
+  for (const FeedbackPrimitive& prim : feedback_primitives(draw)) {
+    if (prim.token != GL_POLYGON_TOKEN) {
+      ADD_FAILURE() << "unexpected feedback token " << prim.token;
       break;
     }
+    std::vector<float> xy;
+    for (const FeedbackVertex& v : prim.vertices) xy.insert(xy.end(), {v.x, v.y});
+    d.polygons.push_back(xy);
   }
   return d;
 }
@@ -108,9 +101,9 @@ struct RendererCase {
   int size;
 };
 const RendererCase renderers[] = {
-    {"render_vectors", render_vectors, art_intro, 1728},
-    {"render_vectors3", render_vectors3, art_credits, 1032},
-    {"render_vectors4", render_vectors4, art_portrait3, 1215},
+    {"render_vectors", render_vectors, art_intro, ART_INTRO_TRIANGLES},
+    {"render_vectors3", render_vectors3, art_credits, ART_CREDITS_TRIANGLES},
+    {"render_vectors4", render_vectors4, art_portrait3, ART_PORTRAIT3_TRIANGLES},
 };
 
 TEST_F(Render, CountOfZeroOrLessDrawsNothingAndKeepsTheMatrix) {
@@ -133,10 +126,14 @@ TEST_F(Render, SmallCountsDrawAtLeastThreeTriangles) {
     int size, count, expected;
   };
   const Case cases[] = {
-      {render_vectors, art_logo, 411, 1, 3},        {render_vectors, art_logo, 411, 2, 6},
-      {render_vectors3, art_portrait1, 1124, 1, 3}, {render_vectors3, art_portrait1, 1124, 2, 3},
-      {render_vectors3, art_portrait1, 1124, 4, 4}, {render_vectors4, art_portrait3, 1215, 1, 3},
-      {render_vectors4, art_portrait3, 1215, 2, 3}, {render_vectors4, art_portrait3, 1215, 5, 5},
+      {render_vectors, art_logo, ART_LOGO_DRAWN, 1, 3},
+      {render_vectors, art_logo, ART_LOGO_DRAWN, 2, 6},
+      {render_vectors3, art_portrait1, ART_PORTRAIT1_TRIANGLES, 1, 3},
+      {render_vectors3, art_portrait1, ART_PORTRAIT1_TRIANGLES, 2, 3},
+      {render_vectors3, art_portrait1, ART_PORTRAIT1_TRIANGLES, 4, 4},
+      {render_vectors4, art_portrait3, ART_PORTRAIT3_TRIANGLES, 1, 3},
+      {render_vectors4, art_portrait3, ART_PORTRAIT3_TRIANGLES, 2, 3},
+      {render_vectors4, art_portrait3, ART_PORTRAIT3_TRIANGLES, 5, 5},
   };
   for (const Case& c : cases) {
     glLoadIdentity();
@@ -152,9 +149,11 @@ TEST_F(Render, CountPastTheListDrawsExactlySize) {
       const Drawn d = feedback([&] { r.render(r.data, r.size, count, 0.0f); });
       EXPECT_EQ(d.polygons.size(), static_cast<size_t>(r.size)) << r.name << " count " << count;
     }
-  // The logo's caller passes 411: its zero triangle is never reached.
+  // The logo's caller passes one short of what it stores: its zero triangle
+  // is never reached.
   glLoadIdentity();
-  EXPECT_EQ(feedback([] { render_vectors(art_logo, 411, 1000, 0.0f); }).polygons.size(), 411u);
+  EXPECT_EQ(feedback([] { render_vectors(art_logo, ART_LOGO_DRAWN, 1000, 0.0f); }).polygons.size(),
+            static_cast<size_t>(ART_LOGO_DRAWN));
 }
 
 // At time 0 every angle is 0: the first k triangles appear exactly where the
@@ -166,9 +165,9 @@ TEST_F(Render, TimeZeroDrawsTheListUnrotated) {
     int size, count, drawn, per;
   };
   const Case cases[] = {
-      {render_vectors, art_title, 470, 7, 21, 6},
-      {render_vectors3, art_portrait2, 671, 40, 40, 6},
-      {render_vectors4, art_portrait3, 1215, 25, 25, 9},
+      {render_vectors, art_title, ART_TITLE_TRIANGLES, 7, 21, 6},
+      {render_vectors3, art_portrait2, ART_PORTRAIT2_TRIANGLES, 40, 40, 6},
+      {render_vectors4, art_portrait3, ART_PORTRAIT3_TRIANGLES, 25, 25, 9},
   };
   for (const Case& c : cases) {
     glLoadIdentity();
@@ -198,11 +197,11 @@ TEST_F(Render, LeavesTheProductOfItsRotations) {
     float time;
   };
   const Case cases[] = {
-      {"render_vectors", render_vectors, art_intro, 1728, 5, 1.3f},
-      {"render_vectors", render_vectors, art_logo, 411, 200, 151.25f},
-      {"render_vectors3", render_vectors3, art_credits, 1032, 7, 2.1f},
-      {"render_vectors3", render_vectors3, art_portrait2, 671, 2, 0.37f},
-      {"render_vectors4", render_vectors4, art_portrait3, 1215, 30, 143.5f},
+      {"render_vectors", render_vectors, art_intro, ART_INTRO_TRIANGLES, 5, 1.3f},
+      {"render_vectors", render_vectors, art_logo, ART_LOGO_DRAWN, 200, 151.25f},
+      {"render_vectors3", render_vectors3, art_credits, ART_CREDITS_TRIANGLES, 7, 2.1f},
+      {"render_vectors3", render_vectors3, art_portrait2, ART_PORTRAIT2_TRIANGLES, 2, 0.37f},
+      {"render_vectors4", render_vectors4, art_portrait3, ART_PORTRAIT3_TRIANGLES, 30, 143.5f},
   };
   for (const Case& c : cases) {
     const bool tripled = c.render == render_vectors;
@@ -238,10 +237,10 @@ TEST_F(Render, SpatialDepthChangesNothing) {
   for (int v = 0; v < ART_PORTRAIT3_TRIANGLES * 3; ++v) deep[v * 3 + 2] = (v % 7 - 3) * 0.3f;
   for (float time : {0.0f, 144.25f}) {
     glLoadIdentity();
-    const Drawn plain = feedback([&] { render_vectors4(art_portrait3, 1215, 1215, time); });
+    const Drawn plain = feedback([&] { render_vectors4(art_portrait3, ART_PORTRAIT3_TRIANGLES, ART_PORTRAIT3_TRIANGLES, time); });
     const std::vector<float> after_plain = modelview();
     glLoadIdentity();
-    const Drawn moved = feedback([&] { render_vectors4(deep.data(), 1215, 1215, time); });
+    const Drawn moved = feedback([&] { render_vectors4(deep.data(), ART_PORTRAIT3_TRIANGLES, ART_PORTRAIT3_TRIANGLES, time); });
     EXPECT_EQ(plain.polygons, moved.polygons) << "time " << time;
     EXPECT_EQ(modelview(), after_plain);
   }
@@ -251,12 +250,12 @@ TEST_F(Render, SpatialDepthChangesNothing) {
 // point on the z axis stays put under render_vectors, not under the others.
 TEST_F(Render, RotationAxes) {
   glLoadIdentity();
-  render_vectors(art_intro, 1728, 10, 1.0f);
+  render_vectors(art_intro, ART_INTRO_TRIANGLES, 10, 1.0f);
   std::vector<float> m = modelview();
   EXPECT_NEAR(m[10], 1.0f, 1e-6);  // z maps to z
   EXPECT_NEAR(m[2], 0.0f, 1e-6);
   glLoadIdentity();
-  render_vectors3(art_credits, 1032, 10, 1.0f);
+  render_vectors3(art_credits, ART_CREDITS_TRIANGLES, 10, 1.0f);
   m = modelview();
   EXPECT_GT(std::fabs(m[2]) + std::fabs(m[6]), 1e-4);  // x and y pick up z
 }

@@ -1,46 +1,20 @@
 // The capture tool run as a user runs it, on the test display.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "capture_run.h"
 #include "playback.h"
 #include "process.h"
 #include "synth.h"
 
 namespace {
-
-std::string tool() { return std::string(VELQUANTA_BINARY_DIR) + "/velquanta-capture"; }
-
-std::vector<std::string> list_dir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string make_dir(const std::string& stem) {
-  std::string dir = temp_path(stem);
-  mkdir(dir.c_str(), 0755);
-  return dir;
-}
-
-void remove_dir(const std::string& dir) { shell_output("rm -rf '" + dir + "'"); }
-
-ProcessResult capture(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv{tool()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, env, 600000);
-}
 
 TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
   std::string dir = make_dir("bad");
@@ -52,6 +26,10 @@ TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
       {"--out", "/proc/show.mkv"},
       {"--frames", "/proc/frames"},
       {"--out", dir + "/show.mkv", "--size", "100"},
+      {"--out", dir + "/show.mkv", "--frames", dir + "/frames"},
+      {"--frames", ""},
+      {"--fps", "30000/0"},
+      {"--lossless", "--out", dir + "/show.mp4"},
   };
   for (const auto& args : cases) {
     ProcessResult r = capture(args);
@@ -61,6 +39,21 @@ TEST(CaptureTool, BadArgumentsGiveOneLineAndStatus2WithoutRendering) {
     EXPECT_EQ(r.err.rfind("velquanta-capture: ", 0), 0u) << r.err;
   }
   EXPECT_TRUE(list_dir(dir).empty());
+  remove_dir(dir);
+}
+
+TEST(CaptureTool, OutputsThatAreOneFileAreRefusedBeforeWriting) {
+  std::string dir = make_dir("same");
+  const std::string frames = dir + "/frames";
+  mkdir(frames.c_str(), 0755);
+  shell_output("printf keep > '" + frames + "/chapters.txt' && ln -s chapters.txt '" + frames + "/soundtrack.wav'");
+  ProcessResult r = capture({"--frames", frames, "--fps", "4", "--from", "17", "--to", "18"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(frames + "/soundtrack.wav and " + frames + "/chapters.txt are the same file"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(frames + "/chapters.txt"), "keep");
+  EXPECT_EQ(list_dir(frames), (std::vector<std::string>{"chapters.txt", "soundtrack.wav"}));
   remove_dir(dir);
 }
 
@@ -87,8 +80,9 @@ TEST(CaptureTool, TwoCapturesOfARangeAreIdentical) {
   }
   std::vector<std::string> names = list_dir(a);
   ASSERT_EQ(names, list_dir(b));
-  ASSERT_EQ(names.size(), 11u);  // frames 68 to 77 and the soundtrack
-  EXPECT_EQ(names.front(), "frame-000068.png");
+  ASSERT_EQ(names.size(), 12u);  // the chapters, frames 68 to 77 and the soundtrack
+  EXPECT_EQ(names[0], "chapters.txt");
+  EXPECT_EQ(names[1], "frame-000068.png");
   EXPECT_EQ(names.back(), "soundtrack.wav");
   for (const std::string& name : names)
     EXPECT_TRUE(read_file(a + "/" + name) == read_file(b + "/" + name)) << name << " differs";
@@ -129,10 +123,6 @@ TEST(CaptureTool, SoundtrackIsTheSongUpToThePauseThenSilence) {
   remove_dir(dir);
 }
 
-std::string probe(const std::string& file, const std::string& what) {
-  return shell_output("ffprobe -v error " + what + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
-}
-
 TEST(CaptureTool, VideoHasTheStatedStreamsAndFrameCount) {
   std::string dir = make_dir("video");
   std::string full = dir + "/show.mkv", wide = dir + "/wide.mkv";
@@ -161,6 +151,89 @@ TEST(CaptureTool, VideoHasTheStatedStreamsAndFrameCount) {
   unlink(decoded.c_str());
   EXPECT_EQ(probe(wide, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "10");
   remove_dir(dir);
+}
+
+mode_t file_type(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+TEST(CaptureTool, SymlinksAreFollowedAndFifosPipesAndDevicesWrittenInPlace) {
+  struct Case {
+    const char* name;
+    std::string setup;    // shell lines run in the case's folder first
+    std::string command;  // the run there ($T is the tool, $R the range)
+    const char* output;   // the name given to the tool, checked afterwards
+    mode_t type;          // what that name must still be
+    const char* video;    // the file that must then hold the video
+  };
+  const Case cases[] = {
+      {"symlink", "echo older > real.mkv; ln -s real.mkv link.mkv", "$T --out link.mkv $R", "link.mkv", S_IFLNK,
+       "real.mkv"},
+      {"pipe", "", "set -o pipefail; $T --out - $R | cat > piped.mkv", nullptr, 0, "piped.mkv"},
+      {"fifo", "mkfifo fifo", "cat fifo > read.mkv & $T --out fifo $R; s=$?; wait; exit $s", "fifo", S_IFIFO,
+       "read.mkv"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = make_dir(std::string("in-place-") + c.name);
+    ProcessResult r = run_process({"bash", "-c",
+                                   "cd '" + dir + "' && T='" + capture_tool() + "' && R='--fps 10 --from 1 --to 2' && " +
+                                       (c.setup.empty() ? "" : c.setup + " && ") + "{ " + c.command + "\n}"},
+                                  {}, 600000);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    if (c.output) {
+      EXPECT_EQ(file_type(dir + "/" + c.output), c.type) << c.name;
+    }
+    EXPECT_EQ(probe(dir + "/" + c.video, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"), "10")
+        << c.name;
+    for (const std::string& name : list_dir(dir)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << c.name;
+    remove_dir(dir);
+  }
+  // A device that takes nothing: the reason, with the user's path.
+  ProcessResult full = capture({"--out", "/dev/full", "--fps", "10", "--from", "1", "--to", "2"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("velquanta-capture: cannot write /dev/full: "), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+}
+
+TEST(CaptureTool, ProgressCountsThePreRollAndShowsRateAndTimeLeft) {
+  // On a terminal (script gives it one) the line counts every frame drawn:
+  // from 100 s at 10 frames a second that is 1010, not the 10 stored.
+  const std::string dir = make_dir("progress");
+  ProcessResult r = run_process(
+      {"script", "-qec", capture_tool() + " --frames '" + dir + "' --fps 10 --from 100 --to 101", "/dev/null"}, {},
+      600000);
+  remove_dir(dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("/1010 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" left"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1010/1010 frames"), std::string::npos) << r.out;
+}
+
+// The SDL 1.2 layer over SDL2 draws unscaled only when told so before SDL
+// starts; the capture tells itself, unless the user said otherwise. Its
+// encoder inherits the environment the capture gave itself.
+TEST(CaptureTool, TurnsOffTheCompatibilityLayersScalingUnlessTheUserSetIt) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* seen;
+  };
+  for (const Case& c : {Case{{"SDL12COMPAT_OPENGL_SCALING"}, "SDL12COMPAT_OPENGL_SCALING=0"},
+                        Case{{"SDL12COMPAT_OPENGL_SCALING=1"}, "SDL12COMPAT_OPENGL_SCALING=1"}}) {
+    std::string dir = make_dir("scaling");
+    Process p = start_process({capture_tool(), "--out", dir + "/show.mkv"}, c.env);
+    std::string encoder;
+    ASSERT_TRUE(wait_until([&] {
+      encoder = shell_output("pgrep -P " + std::to_string(p.pid) + " ffmpeg");
+      return !encoder.empty();
+    }));
+    std::string environ = read_file("/proc/" + encoder + "/environ");
+    kill(p.pid, SIGTERM);
+    wait_process(p, 120000);
+    EXPECT_NE(environ.find(std::string(c.seen) + '\0'), std::string::npos) << c.seen;
+    remove_dir(dir);
+  }
 }
 
 }  // namespace

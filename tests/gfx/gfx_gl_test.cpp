@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx.h"
+#include "gl_feedback.h"
 #include "gl_window.h"
 
 namespace {
@@ -65,19 +66,18 @@ TEST(EmptyTexture, ZeroTexelsItsParametersAndLeftBound) {
 // captured in feedback mode under ViewOrtho.
 std::vector<float> ortho_line_in_window(int w, int h) {
   glViewport(0, 0, w, h);
-  std::vector<float> buffer(64, -1.0f);
-  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  ViewOrtho();
-  glBegin(GL_LINES);
-  glVertex2f(0, 0);
-  glVertex2f(1024, 768);
-  glEnd();
-  ViewPerspective();
-  GLint n = glRenderMode(GL_RENDER);
-  if (n < 5) return {};
-  // GL_LINE_RESET_TOKEN or GL_LINE_TOKEN, then two 2D vertices.
-  return {buffer[1], buffer[2], buffer[3], buffer[4]};
+  const auto lines = lines_of(feedback_primitives([] {
+    ViewOrtho();
+    glBegin(GL_LINES);
+    glVertex2f(0, 0);
+    glVertex2f(1024, 768);
+    glEnd();
+    ViewPerspective();
+  }));
+  if (lines.size() != 1) return {};
+  const FeedbackVertex& a = lines[0].vertices[0];
+  const FeedbackVertex& b = lines[0].vertices[1];
+  return {a.x, a.y, b.x, b.y};
 }
 
 TEST(ViewOrtho, TopLeftOriginAndBottomRightCornerUnderBothViewports) {

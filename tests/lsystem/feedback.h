@@ -4,19 +4,9 @@
 #include <functional>
 #include <vector>
 
-struct FeedbackVertex {
-  float x, y, z;
-  float r, g, b, a;
-};
-
-struct FeedbackPrimitive {
-  int token;  // GL_LINE_TOKEN, GL_POLYGON_TOKEN, ...
-  std::vector<FeedbackVertex> vertices;
-};
+#include "gl_feedback.h"
 
 // Runs draw in feedback mode under a projection that maps turtle units in
 // [-scale, scale] onto themselves (scale a power of two keeps it exact but
 // for the last bits). Leaves identity matrices behind.
 std::vector<FeedbackPrimitive> capture(float scale, const std::function<void()>& draw);
-// The line segments among them.
-std::vector<FeedbackPrimitive> lines_of(const std::vector<FeedbackPrimitive>& primitives);

@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-// Start-up's steps 5 and 6 on freshly zeroed slots.
+// Clears the rule tables, defines the built-in L-systems and rewrites them,
+// as start-up does, on freshly zeroed slots.
 void rebuild_lsystems();
 // Empties every slot, writes one grammar into slot 4 and rewrites it
 // `rewrites` times (no other slot is rewritten). Returns slot 4's string.

@@ -192,6 +192,7 @@ TEST(Append, NeverWritesPastAFullSlot) {
 
 // The refusals at start-up: exact message, standard error only, status 1.
 struct RefusalCase {
+  const char* name;
   std::string axiom;
   std::string rules;
   int rewrites;
@@ -224,17 +225,18 @@ std::string many_rules(int n) {
 INSTANTIATE_TEST_SUITE_P(
     OverLongGrammars, Refusal,
     ::testing::Values(
-        RefusalCase{"f", "f=ffffffffff", 5, "Unable to rewrite L-system 4: a rewrite passes 64999 symbols"},
-        RefusalCase{std::string(311, 'f') + "+", "f=" + std::string(209, 'f'), 1,
+        RefusalCase{"TenfoldGrowth", "f", "f=ffffffffff", 5, "Unable to rewrite L-system 4: a rewrite passes 64999 symbols"},
+        RefusalCase{"OneRewritePastTheSlot", std::string(311, 'f') + "+", "f=" + std::string(209, 'f'), 1,
                     "Unable to rewrite L-system 4: a rewrite passes 64999 symbols"},
-        RefusalCase{std::string(64998, '+') + "f", "f=gg", 1,
+        RefusalCase{"LastSymbolDoubles", std::string(64998, '+') + "f", "f=gg", 1,
                     "Unable to rewrite L-system 4: a rewrite passes 64999 symbols"},
-        RefusalCase{"ff", "f=" + std::string(8000, 'f'), 5,
+        RefusalCase{"LongSuccessor", "ff", "f=" + std::string(8000, 'f'), 5,
                     "Unable to rewrite L-system 4: a rewrite passes 64999 symbols"},
-        RefusalCase{std::string(LSYSTEM_SLOT_BYTES, '+'), "f=g", 1,
+        RefusalCase{"AxiomWithoutTerminator", std::string(LSYSTEM_SLOT_BYTES, '+'), "f=g", 1,
                     "Unable to rewrite L-system 4: string longer than 64999 symbols"},
-        RefusalCase{"f", many_rules(513), 1, "Unable to rewrite L-system 4: more than 512 rules"},
-        RefusalCase{"f", "f=" + std::string(LSYSTEM_RULE_BYTES, 'g'), 1,
-                    "Unable to rewrite L-system 4: rule text longer than 8191 characters"}));
+        RefusalCase{"TooManyRules", "f", many_rules(513), 1, "Unable to rewrite L-system 4: more than 512 rules"},
+        RefusalCase{"RuleTextWithoutTerminator", "f", "f=" + std::string(LSYSTEM_RULE_BYTES, 'g'), 1,
+                    "Unable to rewrite L-system 4: rule text longer than 8191 characters"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

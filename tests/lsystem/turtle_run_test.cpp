@@ -34,12 +34,13 @@ turtle_run run_of(int slot, stack* save, float divisor, float step) {
   return {slot, save, GL_LINES, TURTLE_NONE, divisor, step, base_turn, base_turn, index_color};
 }
 
-// One run inside the scene's own matrix push, as the scenes call it.
+// One run between the scene's own matrix push and pop, as the scenes call it.
 std::vector<FeedbackPrimitive> draw(const turtle_run& run, int32_t count, float scale = 8.0f) {
   lastframe = count;
   return capture(scale, [&] {
     glPushMatrix();
     render_lsystem(run);
+    glPopMatrix();
   });
 }
 
@@ -65,7 +66,7 @@ class TurtleRun : public ::testing::Test {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     GLint depth = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 1) << "the run pops the scene's matrix once";
+    EXPECT_EQ(depth, 1) << "every push of the scene's matrix is popped";
     lastframe = 0;
     memset(lsystem_axiom[4], 0, 64);
   }
@@ -238,16 +239,26 @@ TEST_F(TurtleRun, StepAndLineWidthComeFromTheRunOrTheState) {
   glLineWidth(1.0f);
 }
 
-TEST_F(TurtleRun, TheScenesMatrixActsOnTheRunAndIsPoppedAfterIt) {
+// The run draws under the scene's matrix and leaves both the matrix and the
+// stack depth as it found them; the scene that pushed pops.
+TEST_F(TurtleRun, TheScenesMatrixActsOnTheRunAndStaysForTheSceneToPop) {
   lastframe = 3;
-  const auto lines = lines_of(capture(1.0f, [] {
+  GLint depth_in_run = 0;
+  GLfloat after_run[16];
+  const auto lines = lines_of(capture(1.0f, [&] {
     glPushMatrix();
     glTranslatef(0.5f, 0.25f, 0.0f);
     render_lsystem(run_of(0, &st, TURTLE_NONE, TURTLE_NONE));
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_in_run);
+    glGetFloatv(GL_MODELVIEW_MATRIX, after_run);
+    glPopMatrix();
   }));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NEAR(lines[0].vertices[0].x, 0.5f, 1e-6);
   EXPECT_NEAR(lines[0].vertices[0].y, 0.25f, 1e-6);
+  EXPECT_EQ(depth_in_run, 2) << "the run pops nothing";
+  EXPECT_EQ(after_run[12], 0.5f);
+  EXPECT_EQ(after_run[13], 0.25f);
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   EXPECT_EQ(m[12], 0.0f);

@@ -130,13 +130,13 @@ TEST(Growth, TruncatesTowardZeroThenAddsTheOffset) {
     int32_t offset, expected;
   };
   const Case cases[] = {
-      {150.0f, 150.0, 50.0, 0, 0},
-      {151.0f, 150.0, 50.0, 0, 50},
-      {160.0f, 150.0, 50.0, 0, 500},
-      {99.15f, 99.2, 150.0, 0, -7},           // toward zero, not down
-      {99.2f + 1.0f / 300, 99.2, 150.0, 0, 0},  // still below one symbol
-      {18.0f, 18.0005145, 20.0, 0, 0},
-      {75.0f, 71.796604, 40.0, 700, 828},  // 128 + 700
+      {10.0f, 10.0, 50.0, 0, 0},
+      {11.0f, 10.0, 50.0, 0, 50},
+      {20.0f, 10.0, 50.0, 0, 500},
+      {9.95f, 10.0, 150.0, 0, -7},             // toward zero, not down
+      {10.0f + 1.0f / 300, 10.0, 150.0, 0, 0},  // still below one symbol
+      {9.99f, 10.0, 20.0, 0, 0},
+      {13.25f, 10.0, 40.0, 700, 830},  // 130 + 700
       {1e30f, 0.0, 1.0, 0, INT32_MAX},          // saturates instead of overflowing
       {-1e30f, 0.0, 1.0, 0, INT32_MIN},
   };

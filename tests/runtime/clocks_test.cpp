@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
-#include "playback.h"
+#include "clocks.h"
+#include "synth.h"
 
 namespace {
 
@@ -27,11 +29,11 @@ TEST(FrameClock, AddsTheFrameTicksAcrossTheCounterWrap) {
 
 TEST(MusicTime, PausesFromPosition7346296On) {
   EXPECT_FALSE(music_paused_at(music_time(0)));
-  EXPECT_FALSE(music_paused_at(music_time(7346295)));  // exactly 164.9, just below as a float
+  EXPECT_FALSE(music_paused_at(music_time(7346295)));  // exactly the pause time, just below it as a float
   EXPECT_TRUE(music_paused_at(music_time(7346296)));
   EXPECT_TRUE(music_paused_at(music_time(SYNTH_SONG_FRAMES)));
   EXPECT_EQ(music_time(44550), 1.0f);
-  EXPECT_EQ(music_time(7346295), 164.9f);
+  EXPECT_EQ(music_time(7346295), static_cast<float>(MUSIC_PAUSE_TIME));
 }
 
 TEST(SyncSnapshot, ReadsTheRowOfThePositionInFourColumns) {
@@ -53,10 +55,10 @@ TEST(SyncSnapshot, ReadsTheRowOfThePositionInFourColumns) {
 }
 
 TEST(FramePrologueDeathTest, EndsTheShowWithStatus0AtFrameClock168) {
-  timedelta = 168.0f;
+  timedelta = SHOW_END_TIME;
   uint32_t start = 0;
   EXPECT_EXIT(frame_prologue(&start), ::testing::ExitedWithCode(0), "");
-  timedelta = 167.99998f;
+  timedelta = std::nextafter(SHOW_END_TIME, 0.0f);
   frame_prologue(&start);  // still drawing
   timedelta = 0.0f;
 }

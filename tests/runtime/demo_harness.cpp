@@ -1,5 +1,7 @@
 #include "demo_harness.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -34,6 +36,14 @@ std::string window_size(const PrivateDisplay& display, const std::string& window
   std::string w = on_display(display, "xwininfo -id " + window + " | awk '/Width:/ {print $2}'");
   std::string h = on_display(display, "xwininfo -id " + window + " | awk '/Height:/ {print $2}'");
   return w + "x" + h;
+}
+
+std::string screen_rgb(const PrivateDisplay& display) {
+  std::string path = temp_path("screen.rgb");
+  on_display(display, "import -window root -depth 8 rgb:'" + path + "'");
+  std::string bytes = read_file(path);
+  unlink(path.c_str());
+  return bytes;
 }
 
 void xdotool(const PrivateDisplay& display, const std::string& args) { on_display(display, "xdotool " + args); }

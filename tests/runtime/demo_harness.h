@@ -19,5 +19,7 @@ std::string wait_for_window(const PrivateDisplay& display, const std::string& ti
 std::string window_property(const PrivateDisplay& display, const std::string& window, const std::string& property);
 // Width x height as xwininfo reports them.
 std::string window_size(const PrivateDisplay& display, const std::string& window);
+// The whole screen as RGB bytes, top row first (empty when it cannot be read).
+std::string screen_rgb(const PrivateDisplay& display);
 // Runs one xdotool command line on the display.
 void xdotool(const PrivateDisplay& display, const std::string& args);

@@ -1,11 +1,15 @@
 // The real demo binary, started as a viewer starts it, on a display of its own.
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -47,6 +51,22 @@ bool wait_for_size(const PrivateDisplay& display, const Process& demo, const std
   return false;
 }
 
+// Waits for the window titled title to carry a property of the given value
+// (the icon title may follow the window's mapping by a moment); returns the
+// value last seen.
+std::string wait_for_property(const PrivateDisplay& display, const Process& demo, const std::string& title,
+                              const std::string& property, const std::string& value, int timeout_ms) {
+  auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+  std::string seen;
+  while (steady_clock::now() < deadline && process_running(demo)) {
+    std::string window = wait_for_window(display, title, 200);
+    if (!window.empty()) seen = window_property(display, window, property);
+    if (seen == value) break;
+    sleep_ms(100);
+  }
+  return seen;
+}
+
 class DemoRun : public ::testing::Test {
  protected:
   PrivateDisplay display;
@@ -60,8 +80,10 @@ class DemoRun : public ::testing::Test {
   }
 
   // Starts the windowed demo and waits for the show to begin.
-  std::string start_show() {
-    demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
+  std::string start_show(const std::vector<std::string>& more_env = {}) {
+    std::vector<std::string> env = demo_env(display, audio, 93);
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    demo = start_process({demo_binary(), "-w"}, env);
     std::string window = wait_for_title(display, demo, kShowCaption, 180000);
     EXPECT_FALSE(window.empty()) << "the show caption never came";
     return window;
@@ -74,8 +96,7 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   std::string window = wait_for_title(display, demo, kWaitCaption, 30000);
   ASSERT_FALSE(window.empty()) << "no window with the start-up caption";
   EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 30000));
-  EXPECT_EQ(window_property(display, wait_for_window(display, kWaitCaption, 1000), "WM_ICON_NAME"),
-            "\"Velquanta\"");
+  EXPECT_EQ(wait_for_property(display, demo, kWaitCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
 
   // The first caption stays up through the fixed five-second wait (on a
   // loaded machine the start alone may already have used that time).
@@ -88,7 +109,7 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   window = wait_for_title(display, demo, kShowCaption, 180000);
   ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
-  EXPECT_EQ(window_property(display, window, "WM_ICON_NAME"), "\"Velquanta\"");
+  EXPECT_EQ(wait_for_property(display, demo, kShowCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
 
   // Pressing Escape does nothing; releasing it ends the show.
   xdotool(display, "mousemove --window " + window + " 100 100");
@@ -110,6 +131,27 @@ TEST_F(DemoRun, QuitEventEndsWithStatus0) {
   ProcessResult result = wait_process(demo, 10000);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
+}
+
+// Mesa names every GL error on standard error when MESA_DEBUG is set. The
+// compatibility layer over SDL2, which draws through a framebuffer of its
+// own, makes one of its own while it sets that up: it asks for the stencil
+// size of a framebuffer that has no stencil buffer.
+TEST_F(DemoRun, NoGLErrorFromStartUpIntoTheShow) {
+  start_show({"MESA_DEBUG=1"});
+  sleep_ms(2000);
+  kill(demo.pid, SIGTERM);
+  ProcessResult result = wait_process(demo, 10000);
+  EXPECT_EQ(result.status, 0);
+  const bool layer = SDL_Linked_Version()->patch >= 50;  // the layer counts from 1.2.50
+  const std::string layer_probe = "glGetFramebufferAttachmentParameteriv(invalid pname "
+                                  "GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE)";
+  std::istringstream lines(result.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Mesa", 0) != 0) continue;
+    if (layer && line.find(layer_probe) != std::string::npos) continue;
+    ADD_FAILURE() << line;
+  }
 }
 
 TEST_F(DemoRun, OtherKeysAndMouseDoNothing) {
@@ -150,6 +192,59 @@ TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
   while (start < samples && !matches_from(start)) start += buffer_samples;
   ASSERT_LT(start, samples) << "no alignment of the written audio matches the song";
   EXPECT_GE(samples - start, 2 * 44100u) << "the show played less than a second of audio";
+}
+
+// Without -w the demo takes the whole screen: on a 1024x768 display its
+// window covers it and the first scene, the grey intro picture, builds up on
+// it. The slow disk driver holds the music time, which picks the scene, in
+// the intro however long the picture takes; the frame clock, which builds
+// it, runs on.
+class DemoFullScreen : public ::testing::Test {
+ protected:
+  PrivateDisplay display{"1024x768x24"};
+  std::string audio = temp_path("audio.raw");  // the compatibility layer's disk driver refuses /dev/null
+  Process demo;
+
+  void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
+  void TearDown() override {
+    if (demo.pid > 0) wait_process(demo, 0);
+    unlink(audio.c_str());
+  }
+};
+
+TEST_F(DemoFullScreen, CoversTheScreenWithTheIntro) {
+  demo = start_process({demo_binary()}, demo_env(display, audio, 400));
+  std::string window = wait_for_title(display, demo, kShowCaption, 180000);
+  ASSERT_FALSE(window.empty()) << "the show caption never came";
+  EXPECT_EQ(window_size(display, window), "1024x768");
+
+  // Wait for a tenth of the screen to be bright, then look at it.
+  const size_t pixels = 1024 * 768;
+  std::string rgb;
+  size_t bright = 0;
+  auto deadline = steady_clock::now() + seconds(120);
+  while (steady_clock::now() < deadline && process_running(demo)) {
+    rgb = screen_rgb(display);
+    bright = 0;
+    if (rgb.size() == pixels * 3)
+      for (size_t p = 0; p < pixels; ++p) bright += static_cast<uint8_t>(rgb[p * 3]) > 128;
+    if (bright > pixels / 10) break;
+    sleep_ms(500);
+  }
+  EXPECT_GT(bright, pixels / 10) << "the screen stayed dark";
+  size_t coloured = 0;
+  for (size_t p = 0; p < rgb.size() / 3; ++p) {
+    int r = static_cast<uint8_t>(rgb[p * 3]), g = static_cast<uint8_t>(rgb[p * 3 + 1]),
+        b = static_cast<uint8_t>(rgb[p * 3 + 2]);
+    coloured += std::max({r, g, b}) - std::min({r, g, b}) > 24;
+  }
+  // The intro is grey but for a few edge pixels; the next scenes are coloured all over.
+  EXPECT_LT(coloured, pixels / 100) << "a coloured screen is another scene";
+
+  kill(demo.pid, SIGTERM);
+  ProcessResult result = wait_process(demo, 10000);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
 }
 
 struct FatalCase {

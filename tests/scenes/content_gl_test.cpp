@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "art.h"
 #include "frame_fixture.h"
 #include "lsystem.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_content.h"
 #include "scenes.h"
+#include "timeline.h"
 #include "turtle.h"
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 #define REQUIRE_GL() \
   if (!frame_gl_ready()) GTEST_SKIP() << "no X display"
 
-// The content of step 9 alone, with the state the scene pass leaves for it.
+// The scene's own drawing alone, with the state the scene pass leaves for it.
 void content_state() {
   glViewport(0, 0, 512, 512);
   glMatrixMode(GL_MODELVIEW);
@@ -46,26 +48,28 @@ TEST(Growth, LastframeByScene) {
     const char* why;
   } cases[] = {
       {1, 20.0f, 18.0, 0, 0, "First tree: td below its start truncates to 0"},
-      {1, 20.0f, 20.0, 0, 39, "First tree: (20 - 18.0005145) x 20, for the next frame"},
+      {1, 20.0f, 20.0, 0, 39, "First tree: (20 - its start) x 20, for the next frame"},
       {1, 50.0f, 54.0, 5, 719, "First tree: below slot 0's clamp"},
-      {3, 72.0f, 73.0, 500, 0, "Second tree: cleared before td 73.796604"},
-      {3, 72.0f, 73.79660034179688, 500, 0, "Second tree: the float nearest 73.796604 lies below it"},
+      {3, 72.0f, 73.0, 500, 0, "Second tree: cleared before its figure's start"},
+      {3, 72.0f, static_cast<float>(SECOND_TREE_FIGURE_START), 500, 0,
+       "Second tree: the float nearest its figure's start lies below it"},
       {3, 72.0f, 73.9, 0, 784, "Second tree: trunc(...) + 700 the frame after"},
       {3, 90.0f, 80.0, 999, 1028, "Second tree: recomputed every frame"},
       {3, 99.0f, 99.0, 5, 1788, "Second tree: still below the clamp at the end"},
-      {4, 99.2f, 100.0, 77, 0, "Third tree: the float nearest 99.2 lies below it"},
-      {4, 99.20665740966797f, 100.0, 77, 0, "Third tree: T - 99.2 just below 1/150"},
-      {4, 99.2067642211914f, 100.0, 77, 1, "Third tree: just above 1/150"},
+      {4, static_cast<float>(THIRD_TREE_START), 100.0, 77, 0, "Third tree: the float nearest its start lies below it"},
+      {4, static_cast<float>(THIRD_TREE_START + 0.99 / 150), 100.0, 77, 0, "Third tree: T - start just below 1/150"},
+      {4, static_cast<float>(THIRD_TREE_START + 1.01 / 150), 100.0, 77, 1, "Third tree: just above 1/150"},
       {4, 100.0f, 100.0, 0, 119, "Third tree: (100 - 99.2) x 150 is 119.99..."},
       {4, 108.6f, 108.0, 0, 1409, "Third tree: below slot 1's 11120"},
-      {5, 108.666801f, 110.0, 9, 0, "Fourth tree: at its start"},
+      {5, static_cast<float>(FOURTH_TREE_START), 110.0, 9, 0, "Fourth tree: at its start"},
       {5, 120.6f, 120.0, 0, 7159, "Fourth tree: just before the clamp"},
-      {5, 120.605134f, 121.0, 0, 7162, "Fourth tree: 7162 symbols from T = 120.605134"},
+      {5, static_cast<float>(FOURTH_TREE_START + 7163.0 / 600), 121.0, 0, 7162,
+       "Fourth tree: 7162 symbols from 7163 / 600 after its start"},
       {5, 126.9f, 126.0, 0, 7162, "Fourth tree: clamped to the end of the scene"},
-      {7, 150.0f, 150.0, 3, 0, "Finale: 0 at T = 150"},
-      {7, 151.0f, 151.0, 3, 50, "Finale: 50 at T = 151"},
-      {7, 160.0f, 160.0, 3, 500, "Finale: 500 at T = 160"},
-      {7, 164.9f, 166.0, 3, 744, "Finale: frozen with the music near 164.9"},
+      {7, FINALE_START, 150.0, 3, 0, "Finale: 0 at its start"},
+      {7, FINALE_START + 1, 151.0, 3, 50, "Finale: 50 a second later"},
+      {7, FINALE_START + 10, 160.0, 3, 500, "Finale: 500 ten seconds later"},
+      {7, static_cast<float>(MUSIC_PAUSE_TIME), 166.0, 3, 744, "Finale: frozen with the music at the pause"},
   };
   for (const auto& c : cases) {
     set_clocks(c.td);
@@ -85,27 +89,30 @@ Feedback content_feedback(int scene, float T) {
   return feedback_of([] { scene_steps(current, current_T); });
 }
 
+// A tree scene that grows after its run draws, in its first frame, the count
+// left from before (0 here) and the new count only in the frame after.
 TEST(Growth, TreeCountsAreDrawnTheFrameAfter) {
   REQUIRE_GL();
-  // First tree: the scene's first frame draws the 0 left by the Intro.
-  set_clocks(20.0, 0, 0, 0, 0);
-  lastframe = 0;
-  Feedback first = content_feedback(1, 20.0f);
-  EXPECT_EQ(first.triangles, 0);
-  EXPECT_EQ(lastframe, 39);
-  Feedback next = content_feedback(1, 20.0f);
-  // One filled polygon, which feedback reports cut into triangles.
-  EXPECT_GT(next.triangles, 0);
-
-  // Second tree: the first frame past td 73.796604 still draws nothing, the
-  // next one at least 780 symbols.
-  set_clocks(73.9, 0, 0, 0, 0);
-  lastframe = 0;
-  Feedback second_first = content_feedback(3, 72.0f);
-  EXPECT_EQ(second_first.lines, 0);
-  EXPECT_EQ(lastframe, 784);
-  Feedback second_next = content_feedback(3, 72.0f);
-  EXPECT_GT(second_next.lines, 100);
+  const struct {
+    int scene;
+    float T;
+    double td;
+    int32_t count;  // computed in the first frame
+    int min_next;   // primitives drawn at least in the next frame
+    const char* why;
+  } cases[] = {
+      // One filled polygon, which feedback reports cut into triangles.
+      {1, 20.0f, 20.0, 39, 1, "First tree: the 0 left by the Intro, then triangles"},
+      {3, 72.0f, 73.9, 784, 101, "Second tree: nothing past its figure's start, then at least 780 symbols"},
+  };
+  auto drawn = [](int scene, const Feedback& f) { return scene == 1 ? f.triangles : f.lines; };
+  for (const auto& c : cases) {
+    set_clocks(c.td, 0, 0, 0, 0);
+    lastframe = 0;
+    EXPECT_EQ(drawn(c.scene, content_feedback(c.scene, c.T)), 0) << c.why;
+    EXPECT_EQ(lastframe, c.count) << c.why;
+    EXPECT_GE(drawn(c.scene, content_feedback(c.scene, c.T)), c.min_next) << c.why;
+  }
 }
 
 TEST(PictureScenes, DrawCountsAtTheExampleTimes) {
@@ -119,18 +126,18 @@ TEST(PictureScenes, DrawCountsAtTheExampleTimes) {
   } cases[] = {
       {0, 2.9, 1.0f, 0, "Intro: nothing before td 3"},
       {0, 3.1, 3.0f, 15, "Intro: n = 5, three triangles each"},
-      {0, 14.0, 13.0f, 1728, "Intro: the whole emblem"},
-      {2, 57.0, 60.0f, 0, "Title: nothing up to td 57.165744"},
+      {0, 14.0, 13.0f, ART_INTRO_DRAWN, "Intro: the whole emblem"},
+      {2, 57.0, 60.0f, 0, "Title: nothing up to three seconds after its start"},
       {2, 60.0, 60.0f, 297, "Title: n = trunc(2.834256 x 35) = 99, three triangles each"},
       {6, 127.95, 130.0f, 0, "Credits: none before the first slot"},
-      {6, 128.0, 130.0f, 11, "Credits: (128 - 127.960416) x 300 = 11.875"},
-      {6, 127.965416, 130.0f, 3, "Credits: n of 1 or 2 draws three"},
-      {6, 132.965416, 130.0f, 3, "Credits, second card: three"},
-      {6, 137.965416, 140.0f, 3, "Credits, third card: three"},
-      {6, 142.965416, 145.0f, 3, "Credits, fourth card: three"},
-      {6, 147.97, 149.0f, 0, "Credits: none after the last slot"},
+      {6, 128.0, 130.0f, 11, "Credits: (128 - the first card's start) x 300 = 11.875"},
+      {6, CREDITS_FIRST_CARD + 0.005, 130.0f, 3, "Credits: n of 1 or 2 draws three"},
+      {6, CREDITS_FIRST_CARD + CREDITS_CARD_SECONDS + 0.005, 130.0f, 3, "Credits, second card: three"},
+      {6, CREDITS_FIRST_CARD + 2 * CREDITS_CARD_SECONDS + 0.005, 140.0f, 3, "Credits, third card: three"},
+      {6, CREDITS_FIRST_CARD + 3 * CREDITS_CARD_SECONDS + 0.005, 145.0f, 3, "Credits, fourth card: three"},
+      {6, CREDITS_FIRST_CARD + 4 * CREDITS_CARD_SECONDS + 0.01, 149.0f, 0, "Credits: none after the last slot"},
       {7, 150.5, 150.0f, 66, "Finale: n = 22, 66 triangles of the logo"},
-      {7, 154.0, 150.0f, 411, "Finale: the whole logo"},
+      {7, 154.0, 150.0f, ART_LOGO_DRAWN, "Finale: the whole logo"},
   };
   for (const auto& c : cases) {
     set_clocks(c.td, 0, 0, 0, 0);
@@ -148,9 +155,9 @@ TEST(PictureScenes, ColoursOfTheIntroAndTheCreditsCard) {
     float rgb[3];
     const char* why;
   } cases[] = {
-      {0, 15.0005145, 0, {0.9f, 0.91f, 0.9f}, "Intro before the fade"},
-      {0, 15.5005145, 0, {0.4f, 0.41f, 0.4f}, "Intro half a second into the fade"},
-      {0, 16.0, 0, {0, 0, 0}, "Intro: clamped to black past td 15.9005145"},
+      {0, INTRO_FADE_START, 0, {0.9f, 0.91f, 0.9f}, "Intro before the fade"},
+      {0, INTRO_FADE_START + 0.5, 0, {0.4f, 0.41f, 0.4f}, "Intro half a second into the fade"},
+      {0, 16.0, 0, {0, 0, 0}, "Intro: clamped to black from 0.9 s into the fade"},
       {6, 41 * M_PI, 0, {0.06f, 0.42f, 0.12f}, "Credits card, melodia 0 and sin(td) 0"},
       {6, 42.5 * M_PI, 1, {0.2f, 1.0f, 0.4f}, "Credits card, melodia 1 and sin(td) 1: green clamped"},
   };

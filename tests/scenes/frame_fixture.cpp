@@ -1,10 +1,8 @@
 #include "frame_fixture.h"
 
-#include <png.h>
-
-#include <cstdio>
-
-#include "playback.h"
+#include "clocks.h"
+#include "gl_feedback.h"
+#include "png_file.h"
 #include "startup.h"
 
 bool frame_gl_ready() {
@@ -59,54 +57,31 @@ void set_clocks(double td, float strings, float basari, float snare, float melod
   melodiaEnv = melodia;
 }
 
-static void write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& bottom_up) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = h - 1; y >= 0; --y) png_write_row(png, const_cast<uint8_t*>(&bottom_up[y * w * 3]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  fclose(f);
+// Pictures kept for a look after the run; a failed write fails no test.
+void write_screen_png(const std::string& path) {
+  std::string error;
+  png_save_rgb(path, read_pixels(0, 0, 1024, 768).data(), 1024, 768, true, &error);
+}
+void write_picture_png(const std::string& path) {
+  std::string error;
+  png_save_rgb(path, captured_picture().data(), 512, 512, true, &error);
 }
 
-void write_screen_png(const std::string& path) { write_png(path, 1024, 768, read_pixels(0, 0, 1024, 768)); }
-void write_picture_png(const std::string& path) { write_png(path, 512, 512, captured_picture()); }
-
 Feedback feedback_of(void (*draw)()) {
-  // 3D with colour: x, y, z and RGBA per vertex.
-  static std::vector<float> buffer(4 << 20);
-  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  GLint n = glRenderMode(GL_RENDER);
   Feedback f;
-  const int vertex = 7;
-  for (GLint k = 0; k < n;) {
-    const int token = static_cast<int>(buffer[k++]);
-    int vertices = 0;
-    if (token == GL_POLYGON_TOKEN) {
-      vertices = static_cast<int>(buffer[k++]);
+  for (const FeedbackPrimitive& prim : feedback_primitives(draw)) {
+    if (prim.token == GL_POLYGON_TOKEN) {
       ++f.triangles;
-      f.polygon_vertices += vertices;
-    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-      vertices = 2;
+      f.polygon_vertices += static_cast<int>(prim.vertices.size());
+    } else if (prim.token == GL_LINE_TOKEN || prim.token == GL_LINE_RESET_TOKEN) {
       ++f.lines;
-    } else if (token == GL_POINT_TOKEN) {
-      vertices = 1;
+    } else if (prim.token == GL_POINT_TOKEN) {
       ++f.points;
-    } else if (token == GL_PASS_THROUGH_TOKEN) {
-      ++k;
-      continue;
-    } else {
-      vertices = 1;  // bitmap and pixel tokens: one vertex, never drawn here
     }
-    if (f.first_color.empty() && vertices > 0) f.first_color.assign(&buffer[k + 3], &buffer[k + 7]);
-    k += vertices * vertex;
+    if (f.first_color.empty() && !prim.vertices.empty()) {
+      const FeedbackVertex& v = prim.vertices[0];
+      f.first_color = {v.r, v.g, v.b, v.a};
+    }
   }
   return f;
 }

@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "frame_fixture.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scenes.h"
+#include "timeline.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(Timeline, OutsideTheWindowsNothingIsDrawn) {
   glViewport(0, 0, 1024, 768);
   glClearColor(0.2f, 0.4f, 0.6f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  for (float T : {-1.0f, -0.001f, 168.0f, 170.0f}) {
+  for (float T : {-1.0f, -0.001f, SHOW_END_TIME, 170.0f}) {
     render_scenes(T);
     Rgb px = read_pixel(512, 384);
     EXPECT_NEAR(px.r, 51, 1) << T;
@@ -150,9 +151,9 @@ TEST(Timeline, OutsideTheWindowsNothingIsDrawn) {
     EXPECT_NEAR(px.b, 153, 1) << T;
   }
   // Inside, the scene of the window is drawn: the Second tree's white ground
-  // shows in the capture's corner at the float nearest 99.2.
+  // shows in the capture's corner at the float nearest the Third tree's start.
   set_clocks(80.0);
-  render_scenes(99.2f);
+  render_scenes(static_cast<float>(THIRD_TREE_START));
   Rgb corner = texel(captured_picture(), 0, 0);
   EXPECT_EQ(corner.r, 255);
   EXPECT_EQ(corner.b, 255);

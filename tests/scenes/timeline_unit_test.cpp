@@ -6,10 +6,16 @@
 #include <iomanip>
 
 #include "beat.h"
-#include "playback.h"
+#include "clocks.h"
 #include "scene_frame.h"
+#include "timeline.h"
 
 namespace {
+
+// The float music time nearest a boundary, and its neighbours.
+float nearest(double t) { return static_cast<float>(t); }
+float below(float T) { return std::nextafter(T, -1e9f); }
+float above(float T) { return std::nextafter(T, 1e9f); }
 
 TEST(SceneWindows, EachFloatMusicTimeShowsOneSceneOrNone) {
   const struct {
@@ -20,23 +26,23 @@ TEST(SceneWindows, EachFloatMusicTimeShowsOneSceneOrNone) {
       {-0.0f, 0},
       {0.0f, 0},
       {17.9f, 0},
-      {18.000513076782227f, 0},  // the float below the nearest to 18.0005145
-      {18.0005145f, 1},          // nearest float 18.000514984... lies above the constant
-      {54.165740966796875f, 1},
-      {54.165744f, 2},           // 54.165744781... above
-      {71.796604f, 2},           // 71.796600341... below: still the Title scene
-      {71.7966079711914f, 3},
-      {99.2f, 3},                // 99.199996948... below: still the Second tree scene
-      {99.20000457763672f, 4},
-      {108.666801f, 5},          // 108.666801452... above
-      {108.66679382324219f, 4},
-      {126.960416f, 6},          // 126.960418701... above
-      {126.96041107177734f, 5},
-      {149.99998474121094f, 6},
-      {150.0f, 7},
-      {164.9f, 7},
-      {167.99998474121094f, 7},
-      {168.0f, -1},
+      {below(nearest(FIRST_TREE_START)), 0},
+      {nearest(FIRST_TREE_START), 1},   // 18.000514984... lies above the constant
+      {below(nearest(TITLE_START)), 1},
+      {nearest(TITLE_START), 2},        // 54.165744781... above
+      {nearest(SECOND_TREE_START), 2},  // 71.796600341... below: still the Title scene
+      {above(nearest(SECOND_TREE_START)), 3},
+      {nearest(THIRD_TREE_START), 3},   // 99.199996948... below: still the Second tree scene
+      {above(nearest(THIRD_TREE_START)), 4},
+      {nearest(FOURTH_TREE_START), 5},  // 108.666801452... above
+      {below(nearest(FOURTH_TREE_START)), 4},
+      {nearest(CREDITS_START), 6},      // 126.960418701... above
+      {below(nearest(CREDITS_START)), 5},
+      {below(FINALE_START), 6},
+      {FINALE_START, 7},
+      {nearest(MUSIC_PAUSE_TIME), 7},
+      {below(SHOW_END_TIME), 7},
+      {SHOW_END_TIME, -1},
       {200.0f, -1},
   };
   for (const auto& c : cases) {
@@ -54,7 +60,7 @@ TEST(SceneWindows, NamesInShowOrderAndAdjacent) {
     }
   }
   EXPECT_EQ(scene_table[0].start, 0.0);
-  EXPECT_EQ(scene_table[7].end, 168.0);
+  EXPECT_EQ(scene_table[7].end, SHOW_END_TIME);
 }
 
 TEST(CurrentShader, IsMirrorModeBeforeTheFirstPostPass) { EXPECT_EQ(currentShader, 8.0f); }
@@ -143,23 +149,23 @@ TEST(PostMultiplier, TheTablesExpressionsAtChosenClocks) {
   } cases[] = {
       {0, 10.0, 1.1},                               // 1 + 0.2 x stringsEnv
       {1, 30.0, 0.9},                               // before the fade
-      {1, 51.165744, 0.9},                          // fB still 0 at the boundary
-      {1, 52.665744, 0.9 - 0.3 * 1.5},              // fading
-      {1, 54.165744, 0.0},                          // faded out
+      {1, FIRST_TREE_FADE_START, 0.9},              // fB still 0 at the boundary
+      {1, FIRST_TREE_FADE_START + 1.5, 0.9 - 0.3 * 1.5},  // fading
+      {1, TITLE_START, 0.0},                        // faded out
       {2, 60.0, 1.0},
-      {3, 80.0, 0.9 + 4.3 * (80.0 + 3 - 54.165744)},  // fB is always on here
-      {4, 100.0, 0.9 + 4.3 * (100.0 + 3 - 54.165744)},
+      {3, 80.0, 0.9 + 4.3 * (80.0 + 3 - TITLE_START)},  // fB is always on here
+      {4, 100.0, 0.9 + 4.3 * (100.0 + 3 - TITLE_START)},
       {5, 115.0, 0.9},
       {6, 128.0, 0.6 - 0.3 * (2 - 40.0)},
       {6, 150.0, 0.6 - 0.3 * (2 - 18.0)},
       {7, 150.0, 1.0},                              // 0.2 x 18 capped at 1
       {7, 163.0, 1.0},
       {7, 165.5, 0.5},
-      {7, 168.0, 0.0},
+      {7, SHOW_END_TIME, 0.0},
   };
   for (const auto& c : cases) EXPECT_NEAR(scene_table[c.scene].post_mult(c.td), c.mult, 1e-9) << c.scene << " " << c.td;
   EXPECT_NEAR(scene_table[3].post_mult(72.0), 90.4873, 0.001);   // about 90 ...
-  EXPECT_NEAR(scene_table[3].post_mult(99.2), 207.4473, 0.001);  // ... to 210
+  EXPECT_NEAR(scene_table[3].post_mult(THIRD_TREE_START), 207.4473, 0.001);  // ... to 210
 }
 
 }  // namespace

@@ -12,7 +12,11 @@ bool open_gl_window();
 struct Rgb {
   int r, g, b;
 };
-// Reads one pixel of the back buffer (window coordinates, origin bottom-left).
+// Reads one pixel of the buffer drawn into (window coordinates, origin bottom-left).
 Rgb read_pixel(int x, int y);
 // Reads a rectangle as RGB bytes, bottom row first.
 std::vector<uint8_t> read_pixels(int x, int y, int w, int h);
+
+// A framebuffer object of its own with one RGBA colour renderbuffer of
+// width x height, left bound; *colour receives the renderbuffer's name.
+GLuint new_framebuffer(int width, int height, GLuint* colour);

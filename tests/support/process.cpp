@@ -120,10 +120,10 @@ std::string shell_output(const std::string& command) {
   return text;
 }
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(const std::string& screen) {
   // Xvfb picks a free display number itself and writes it to its standard
   // output, so tests started at the same moment never share a display.
-  Process xvfb = start_process({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "+extension", "GLX",
+  Process xvfb = start_process({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "+extension", "GLX",
                                 "-nolisten", "tcp", "-noreset"});
   for (int i = 0; i < 200; ++i) {
     std::string number = read_file(xvfb.out_path);

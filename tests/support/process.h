@@ -32,11 +32,12 @@ std::string shell_output(const std::string& command);
 bool process_running(const Process& process);
 
 // An Xvfb of the test's own, so window searches and key presses never meet
-// another test's window. Stopped by the destructor.
+// another test's window. Stopped by the destructor. screen is Xvfb's
+// WIDTHxHEIGHTxDEPTH.
 struct PrivateDisplay {
   pid_t pid = -1;
   std::string name;  // ":N"
-  PrivateDisplay();
+  explicit PrivateDisplay(const std::string& screen = "1280x1024x24");
   ~PrivateDisplay();
   bool ok() const { return pid > 0; }
   std::string env() const { return "DISPLAY=" + name; }

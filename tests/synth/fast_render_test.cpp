@@ -1,17 +1,22 @@
 // The fast renderer against the plain frame-by-frame one: identical song
-// buffers and identical envelope tables, whatever the number of threads,
-// and the same result every time.
+// buffers, envelope tables and final seeds, whatever the number of threads,
+// for the song and for a small song of the test's own whose plan differs
+// (noise in two other instruments, filters, echoes, an envelope and an
+// oscillator in the global chain).
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cstring>
 #include <vector>
 
-#include "machine.h"
+#include "block_plan.h"
+#include "render.h"
+#include "song.h"
 #include "synth.h"
+#include "unit_types.h"
 
 namespace {
-
-constexpr size_t kSamples = static_cast<size_t>(SYNTH_SONG_FRAMES) * 2;
 
 struct Render {
   std::vector<float> song;
@@ -19,40 +24,161 @@ struct Render {
   int32_t seed;
 };
 
-Render capture(void (*renderer)(float*, int), int threads) {
+// Renders `song` from the initial state; threads 0 is the plain renderer.
+Render capture(const SynSong& song, int threads) {
   synth_reset();
   Render r;
-  r.song.assign(kSamples, 0.0f);
-  renderer(r.song.data(), threads);
+  r.song.assign(static_cast<size_t>(song.ticks) * SYNTH_FRAMES_PER_TICK * 2, 0.0f);
+  if (threads == 0) syn_render_reference(song, r.song.data());
+  else syn_render_fast(song, r.song.data(), threads);
   const float* table = &synth_envelope_buffer[0][0];
   r.envelopes.assign(table, table + SYNTH_ENVELOPE_ROWS * SYNTH_ENVELOPE_COLUMNS);
   r.seed = RandSeed;
   return r;
 }
 
-void reference(float* buffer, int) { synth_render_reference(buffer); }
-
-// First sample (or row) where two renders part, or -1.
+// First sample (or table entry) where two renders part, or -1.
 long first_difference(const std::vector<float>& a, const std::vector<float>& b) {
-  if (std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0) return -1;
-  for (size_t i = 0; i < a.size(); ++i)
+  if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0) return -1;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
-  return -1;
+  return static_cast<long>(std::min(a.size(), b.size()));
 }
 
-TEST(FastRender, MatchesTheReferenceBitForBitOnOneTwoAndManyThreads) {
-  const Render ref = capture(reference, 1);
-  // One and two threads keep the noise instruments together; five split
-  // them and share the lanes out; fifteen give each of those lanes a thread;
-  // 64 also cut the long chains in two, a thread for every piece.
-  for (int threads : {1, 2, 5, 15, 64}) {
-    const Render fast = capture(synth_render_threads, threads);
-    long sample = first_difference(ref.song, fast.song);
-    EXPECT_EQ(sample, -1) << threads << " threads: first differing frame " << sample / 2;
-    long row = first_difference(ref.envelopes, fast.envelopes);
-    EXPECT_EQ(row, -1) << threads << " threads: first differing envelope row " << row / SYNTH_ENVELOPE_COLUMNS;
-    EXPECT_EQ(fast.seed, ref.seed) << threads << " threads: the random generator ends elsewhere";
+int machine_threads() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return 1;
+}
+
+// One and two threads, three (fewer threads than lanes), eight, the
+// machine's count, and 64: more threads than lanes, with the longest chains
+// cut in two.
+std::vector<int> thread_counts() { return {1, 2, 3, 8, machine_threads(), 64}; }
+
+void expect_same(const Render& ref, const Render& fast, const char* song, int threads) {
+  long sample = first_difference(ref.song, fast.song);
+  EXPECT_EQ(sample, -1) << song << ", " << threads << " threads: first differing frame " << sample / 2;
+  long entry = first_difference(ref.envelopes, fast.envelopes);
+  EXPECT_EQ(entry, -1) << song << ", " << threads << " threads: first differing envelope row "
+                       << entry / SYNTH_ENVELOPE_COLUMNS;
+  EXPECT_EQ(fast.seed, ref.seed) << song << ", " << threads << " threads: the generator ends elsewhere";
+}
+
+TEST(FastRender, MatchesTheReferenceBitForBitOnEveryThreadCount) {
+#if defined(__SANITIZE_THREAD__)
+  // Under the thread sanitizer the whole song takes many minutes; the small
+  // song below runs the same lanes, cuts and handovers on every count.
+  GTEST_SKIP() << "the small song covers the threads under the thread sanitizer";
+#endif
+  const Render ref = capture(syn_song, 0);
+  for (int threads : thread_counts()) expect_same(ref, capture(syn_song, threads), "the song", threads);
+}
+
+// The small song: 13 instruments on four chain designs and a global chain
+// that reverberates, mixes, and moves the mix with an envelope of its own
+// and an oscillator (pitch 0, so Power(0) in its first frame).
+std::vector<uint8_t> small_commands, small_values;
+
+void unit(uint8_t op, std::initializer_list<int> bytes) {
+  small_commands.push_back(op);
+  for (int b : bytes) small_values.push_back(static_cast<uint8_t>(b));
+}
+void end_chain() { small_commands.push_back(SYN_END); }
+
+void build_small_chains() {
+  small_commands.clear();
+  small_values.clear();
+  for (int i = 0; i < SYN_INSTRUMENTS; ++i) {
+    if (i == 4 || i == 7) {
+      // Noise: a short hit through a band-pass into an echo; instrument 7
+      // also sweeps its envelope's decay with a pulse.
+      unit(SYN_ENV, {0, i == 4 ? 30 : 40, 40, 20, 128});
+      if (i == 7) {
+        unit(SYN_VCO, {20, 64, 0, 60, 64, 128, 4 | 16});
+        unit(SYN_FST, {70, 4});
+        unit(SYN_FOP, {1});
+      }
+      unit(SYN_VCO, {64, 64, 0, 64, 64, 128, 8});
+      unit(SYN_FOP, {3});
+      unit(SYN_VCF, {90, 60, 4});
+      unit(SYN_DLL, {64, 128, 60, 40, 0, 0, 17, 1});
+      unit(SYN_PAN, {64});
+      unit(SYN_OUT, {64, 40});
+    } else if (i % 3 == 0) {
+      // A sine with a pitch sweep from a second envelope.
+      unit(SYN_ENV, {0, 50, 60, 30, 100});
+      unit(SYN_ENV, {0, 40, 0, 40, 128});
+      unit(SYN_FST, {80, 4 * 8 + 1});
+      unit(SYN_FOP, {1});
+      unit(SYN_VCO, {50, 64, 0, 64, 70, 128, 1});
+      unit(SYN_FOP, {3});
+      unit(SYN_PAN, {64});
+      unit(SYN_OUT, {40, 20});
+    } else {
+      // Two triangle-saws with vibrato, distorted, filtered and echoed.
+      unit(SYN_ENV, {20, 60, 70, 36, 128});
+      unit(SYN_VCO, {76, 64, 64, 64, 64, 64, 17});
+      unit(SYN_FST, {79, 4 * 8 + 2});
+      unit(SYN_FOP, {1});
+      unit(SYN_VCO, {64, 66, 10, 81, 61, 113, 2});
+      unit(SYN_VCO, {64, 63, 30, 52, 64, 64, 2});
+      unit(SYN_FOP, {2});
+      unit(SYN_DST, {90, 60});
+      unit(SYN_FOP, {3});
+      unit(SYN_VCF, {55, 90, 8});
+      unit(SYN_DLL, {64, 100, 70, 9, 20, 40, 18, 1});
+      unit(SYN_PAN, {64});
+      unit(SYN_OUT, {30, 50});
+    }
+    end_chain();
   }
+  unit(SYN_ACC, {8});
+  unit(SYN_DLL, {8, 128, 113, 64, 0, 0, 0, 8});
+  unit(SYN_FOP, {5});
+  unit(SYN_DLL, {40, 128, 107, 64, 0, 0, 8, 8});
+  unit(SYN_FOP, {5});
+  unit(SYN_ACC, {0});
+  unit(SYN_FOP, {8});
+  unit(SYN_ENV, {60, 70, 90, 64, 128});
+  unit(SYN_FOP, {3});
+  unit(SYN_FOP, {5});
+  unit(SYN_VCO, {64, 64, 0, 64, 64, 128, 1 | 16});
+  unit(SYN_FOP, {3});
+  unit(SYN_FOP, {5});
+  unit(SYN_OUT, {64, 0});
+  end_chain();
+  small_values.resize(small_values.size() + SYN_VALUE_PADDING, 0);
+}
+
+// Notes that overlap from instrument to instrument, releases at every
+// point of a tick's blocks (the envelopes end inside blocks), and the two
+// noise instruments sounding together and apart.
+uint8_t small_note(int instrument, int tick) {
+  int phase = (tick + 3 * instrument) % 7;
+  if (phase == 0) return static_cast<uint8_t>(40 + instrument * 3 + tick % 5);
+  if (phase == 1 && instrument % 2 == 0) return SYN_NOTE_HOLD;
+  if (phase == 4 && instrument == 7) return 60;
+  return SYN_NOTE_RELEASE;
+}
+
+TEST(FastRender, MatchesTheReferenceOnASmallSongOfItsOwn) {
+  build_small_chains();
+  const SynSong small = {small_commands.data(), small_values.data(), 30, small_note};
+  // Every chain runs a block at a time (else the fast renderer would hand
+  // the song to the plain one).
+  const uint8_t* cmd = small.commands;
+  const uint8_t* val = small.values;
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
+    SynChainPlan plan = syn_plan_chain(cmd, small.values, static_cast<int>(val - small.values), chain < SYN_INSTRUMENTS);
+    EXPECT_TRUE(plan.ok) << "chain " << chain;
+    for (; *cmd != SYN_END; ++cmd) val += syn_unit_types[*cmd].params;
+    ++cmd;
+  }
+  const Render ref = capture(small, 0);
+  // The noise instruments drew: the seed has moved.
+  EXPECT_NE(ref.seed, 1);
+  for (int threads : thread_counts()) expect_same(ref, capture(small, threads), "the small song", threads);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "unit_harness.h"
 
@@ -32,12 +33,46 @@ TEST(Random, TheSeedWrapsAsASigned32BitInteger) {
   RandSeed = 1;
 }
 
+TEST(Random, JumpingAheadEqualsSteppingOneByOne) {
+  // Counts 0 and 1, a block's worth, and a whole song's worth of draws and
+  // more, from seeds of either sign.
+  for (int32_t start : {1, -123456789, 2147483647}) {
+    for (uint64_t count : {0ull, 1ull, 421ull, 5000000ull}) {
+      RandSeed = start;
+      for (uint64_t n = 0; n < count; ++n) FloatRandomNumber();
+      EXPECT_EQ(syn_random_jump(start, count), RandSeed) << start << " after " << count;
+    }
+  }
+  // A count beyond 32 bits: the multiplier's powers repeat with a period
+  // that divides 2^30, so 2^40 + 5 draws land where 5 do.
+  EXPECT_EQ(syn_random_jump(1, (1ull << 40) + 5), syn_random_jump(1, 5));
+  RandSeed = 1;
+}
+
 TEST(Power, IsTwoToTheX) {
   for (double x : {0.0, 1.0, -1.0, 0.5, -0.5, 10.25, -16.5, -47.8125, 7.0833333}) {
     EXPECT_NEAR(Power(x) / std::exp2(x), 1.0, 1e-15) << x;
   }
   EXPECT_EQ(Power(-12.0), 1.0 / 4096.0);
   EXPECT_EQ(Power(3.0), 8.0);
+}
+
+TEST(Power, HasAResultForEveryInput) {
+  // Beyond what a 32-bit integer part holds, and at the ends of the double
+  // range: infinite, zero or not a number, with no integer conversion that
+  // overflows (the sanitizer build checks that).
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double x, expected;
+  } cases[] = {
+      {1e300, inf},   {-1e300, 0.0},        {3e9, inf},     {-3e9, 0.0},
+      {2147483647.0, inf}, {-2147483648.0, 0.0}, {inf, inf}, {-inf, 0.0},
+      {1024.0, inf},  {1023.5, std::exp2(1023.5)}, {-1074.0, std::ldexp(1.0, -1074)}, {-1100.25, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Power(c.x), c.expected) << c.x;
+  EXPECT_TRUE(std::isnan(Power(nan)));
+  EXPECT_TRUE(std::isnan(Power(-nan)));
 }
 
 TEST(Machine, NoteOnClearsEveryWorkspaceWordAndKeepsTheOutputQuad) {
@@ -97,10 +132,10 @@ TEST(Chains, StreamsHold14BalancedChainsOfTheSongsShape) {
     }
     for (; *c != SYN_END; ++c, ++units) {
       ASSERT_LE(*c, SYN_ACC);
-      int count = syn_param_count[*c];
+      int count = syn_unit_types[*c].params;
       depth += stack_effect(*c, v[count - 1]);
-      ASSERT_GE(depth, 0) << "chain " << chain << " unit " << units;
-      ASSERT_LE(depth, 4) << "chain " << chain << " unit " << units;
+      ASSERT_GE(depth, 0) << "chain " << chain << " unit " << units << " (" << syn_unit_types[*c].name << ")";
+      ASSERT_LE(depth, 4) << "chain " << chain << " unit " << units << " (" << syn_unit_types[*c].name << ")";
       v += count;
     }
     ++c;

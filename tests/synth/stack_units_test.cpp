@@ -33,6 +33,49 @@ TEST(Fop, TheEightOperationsOnAKnownStack) {
   }
 }
 
+TEST(UnitTable, EveryRowsStackAccessIsWhatItsUnitDoes) {
+  // Each unit type (and each FOP code) on a stack of four, sounding: the
+  // depth it leaves is the one its row gives the planner, and it writes
+  // only the slots the row names.
+  const std::vector<std::vector<int>> bytes_of[SYN_OPCODES] = {
+      {},
+      {{0, 64, 100, 20, 128}},
+      {{64, 64, 0, 64, 64, 128, 1}, {64, 64, 0, 64, 64, 128, 8}},
+      {{64, 64, 1}},
+      {{64, 128}},
+      {{64, 128, 64, 64, 0, 0, 0, 1}},
+      {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}},
+      {{128, 8 * 5 + 3}},
+      {{64}},
+      {{64, 64}},
+      {{0}},
+  };
+  const int32_t seed = RandSeed;  // the noise oscillator draws
+  for (int op = 1; op < SYN_OPCODES; ++op) {
+    const SynUnitType& type = syn_unit_types[op];
+    for (const std::vector<int>& b : bytes_of[op]) {
+      ASSERT_EQ(static_cast<int>(b.size()), type.params) << type.name;
+      UnitDriver d(static_cast<uint8_t>(op), {});
+      for (size_t j = 0; j < b.size(); ++j) {
+        d.bytes[j] = static_cast<uint8_t>(b[j]);
+        d.value[j] = d.bytes[j] * 0.0078125f;
+      }
+      const double marks[4] = {0.5, -0.25, 0.125, 0.75};
+      for (double x : marks) *d.sp++ = x;
+      SynStackAccess access = type.stack(d.bytes, 4);
+      d.step();
+      EXPECT_EQ(d.depth(), access.after) << type.name << " " << b[0];
+      for (int n = 0; n < 4 && n < d.depth(); ++n) {
+        if (!(access.writes >> n & 1)) {
+          EXPECT_EQ(d.stack[n], marks[n]) << type.name << " " << b[0] << " slot " << n;
+        }
+      }
+    }
+  }
+  RandSeed = seed;
+  syn_delay_clear();
+}
+
 TEST(Fst, StoresAmountTimesTheTopIntoAnyWordOfTheBlock) {
   const struct {
     int amount;
@@ -118,7 +161,7 @@ TEST(Acc, SumsTheChosenPairOfBlocks0To12InBlockOrder) {
     u.voice = &d.voice;
     u.blocks = blocks;
     u.context = &syn_globals;
-    d.sp = syn_unit_table[SYN_ACC](u, d.sp);
+    d.sp = syn_unit_types[SYN_ACC].frame(u, d.sp);
     ASSERT_EQ(d.depth(), 2);
     if (source == 0) {
       EXPECT_EQ(d.sp[-1], 0.0);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine.h"
-#include "units.h"
+#include "unit_types.h"
 
 // One unit with its parameter bytes, run on workspace k of a block.
 struct UnitDriver {
@@ -40,7 +40,7 @@ struct UnitDriver {
     u.voice = &voice;
     u.blocks = syn_voices;
     u.context = &syn_globals;
-    sp = syn_unit_table[op](u, sp);
+    sp = syn_unit_types[op].frame(u, sp);
     return sp > stack ? sp[-1] : 0.0;
   }
 

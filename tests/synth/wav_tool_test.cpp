@@ -1,22 +1,28 @@
 // velquanta-wav as a musician runs it: the float file holds the rendered
 // song bit for bit, the 16-bit file what the demo's audio callback plays,
-// the envelope file the table; bad arguments and paths give status 2 and
-// leave no file behind.
+// the envelope file the table. Outputs are the user's files: symlinks are
+// followed, devices, FIFOs and pipes written in place, one file under two
+// names refused; bad arguments give status 2 before anything is written;
+// a stop signal or a lack of memory leaves older files as they were and no
+// temporary behind.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "playback.h"
+#include "process.h"
 #include "synth.h"
 
 namespace {
@@ -32,26 +38,44 @@ std::string scratch_dir() {
   return dir;
 }
 
-// Runs the tool with its standard error in a file; returns the exit status.
-int run_tool(const std::string& args, std::string* err = nullptr) {
-  std::string log = scratch_dir() + "/stderr.txt";
-  int status = std::system((kTool + " " + args + " 2>" + log).c_str());
-  if (err) {
-    std::ifstream in(log);
-    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The scratch directory holds two whole songs; it goes when the process ends.
+// The scratch directory holds whole songs; it goes when the process ends.
 struct RemoveScratch : ::testing::Environment {
-  void TearDown() override { std::system(("rm -rf " + scratch_dir()).c_str()); }
+  void TearDown() override { shell_output("rm -rf '" + scratch_dir() + "'"); }
 };
 const auto* const remove_scratch = ::testing::AddGlobalTestEnvironment(new RemoveScratch);
 
-bool exists(const std::string& path) {
+// A fresh directory of its own for one case.
+std::string case_dir(const std::string& name) {
+  std::string dir = scratch_dir() + "/" + name;
+  shell_output("rm -rf '" + dir + "'; mkdir -p '" + dir + "'");
+  return dir;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t file_type(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Runs a shell command line under bash; its exit status and standard error.
+ProcessResult run_shell(const std::string& command) {
+  return run_process({"bash", "-c", command}, {}, 300000);
+}
+
+ProcessResult run_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{kTool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, {}, 300000);
 }
 
 // The song as the demo renders it, into the demo's own buffer.
@@ -63,32 +87,38 @@ void render_song_once() {
   (void)done;
 }
 
+// Decodes a float WAV and tells whether it holds the rendered song exactly.
+::testing::AssertionResult holds_the_song(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  if (sf == nullptr) return ::testing::AssertionFailure() << path << ": " << sf_strerror(nullptr);
+  std::vector<float> read(kSamples);
+  sf_count_t frames = sf_readf_float(sf, read.data(), SYNTH_SONG_FRAMES);
+  sf_close(sf);
+  if (info.format != (SF_FORMAT_WAV | SF_FORMAT_FLOAT) || info.channels != 2 || info.samplerate != 44100 ||
+      info.frames != SYNTH_SONG_FRAMES || frames != SYNTH_SONG_FRAMES)
+    return ::testing::AssertionFailure() << path << ": format " << std::hex << info.format << std::dec << ", "
+                                         << info.frames << " frames";
+  if (std::memcmp(read.data(), synthBuffer, sizeof(float) * kSamples) != 0)
+    return ::testing::AssertionFailure() << path << ": samples differ from the render";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(WavTool, FloatFileAndEnvelopeTableHoldTheRenderedValuesExactly) {
   render_song_once();
   std::string wav = scratch_dir() + "/song.wav", env = scratch_dir() + "/env.f32";
-  std::string err;
-  ASSERT_EQ(run_tool(wav + " --envelopes " + env, &err), 0) << err;
-  EXPECT_NE(err.find("rendering"), std::string::npos) << "progress on standard error";
+  ProcessResult r = run_tool({wav, "--envelopes", env});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rendering"), std::string::npos) << "progress on standard error";
+  EXPECT_TRUE(holds_the_song(wav));
 
-  SF_INFO info{};
-  SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &info);
-  ASSERT_NE(sf, nullptr);
-  EXPECT_EQ(info.samplerate, 44100);
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.frames, SYNTH_SONG_FRAMES);
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<float> read(kSamples);
-  ASSERT_EQ(sf_readf_float(sf, read.data(), SYNTH_SONG_FRAMES), SYNTH_SONG_FRAMES);
-  sf_close(sf);
-  EXPECT_EQ(std::memcmp(read.data(), synthBuffer, sizeof(float) * kSamples), 0);
-
-  std::ifstream in(env, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = read_file(env);
   ASSERT_EQ(bytes.size(), sizeof synth_envelope_buffer);
   for (int r = 0; r < SYNTH_ENVELOPE_ROWS; ++r)
     for (int c = 0; c < SYNTH_ENVELOPE_COLUMNS; ++c) {
-      size_t at = 4 * (static_cast<size_t>(r) * SYNTH_ENVELOPE_COLUMNS + c);
-      uint32_t bits = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+      const unsigned char* at =
+          reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * (static_cast<size_t>(r) * SYNTH_ENVELOPE_COLUMNS + c);
+      uint32_t bits = at[0] | at[1] << 8 | at[2] << 16 | uint32_t{at[3]} << 24;
       float v;
       std::memcpy(&v, &bits, 4);
       ASSERT_EQ(v, synth_envelope_buffer[r][c]) << "row " << r << " column " << c;
@@ -98,7 +128,7 @@ TEST(WavTool, FloatFileAndEnvelopeTableHoldTheRenderedValuesExactly) {
 TEST(WavTool, Pcm16FileEqualsWhatTheAudioCallbackPlays) {
   render_song_once();
   std::string wav = scratch_dir() + "/song16.wav";
-  ASSERT_EQ(run_tool("--pcm16 " + wav), 0);
+  ASSERT_EQ(run_tool({"--pcm16", wav}).status, 0);
   SF_INFO info{};
   SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &info);
   ASSERT_NE(sf, nullptr);
@@ -118,40 +148,191 @@ TEST(WavTool, Pcm16FileEqualsWhatTheAudioCallbackPlays) {
   EXPECT_EQ(std::memcmp(file.data(), played.data(), sizeof(int16_t) * kSamples), 0);
 }
 
-TEST(WavTool, BadArgumentsGiveOneErrorLineAndStatusTwo) {
-  const std::string out = scratch_dir() + "/never.wav";
-  const std::string cases[] = {
-      "",
-      "--bogus " + out,
-      out + " " + out + "2",
-      out + " --envelopes",
-      "--pcm16",
-  };
-  for (const std::string& args : cases) {
-    std::string err;
-    EXPECT_EQ(run_tool(args, &err), 2) << "args: " << args;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "args: " << args << "\n" << err;
-    EXPECT_EQ(err.rfind("velquanta-wav: ", 0), 0u) << err;
-  }
-  EXPECT_FALSE(exists(out));
+// Two exports of the song are the same bytes: no PEAK chunk, whose
+// timestamp would tell them apart.
+TEST(WavTool, TwoFloatExportsAreByteIdentical) {
+  const std::string dir = case_dir("twice");
+  ASSERT_EQ(run_tool({dir + "/a.wav"}).status, 0);
+  ASSERT_EQ(run_tool({dir + "/b.wav"}).status, 0);
+  const std::string a = read_file(dir + "/a.wav"), b = read_file(dir + "/b.wav");
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_TRUE(a == b) << "the two exports differ";
+  EXPECT_EQ(a.find("PEAK"), std::string::npos);
 }
 
-TEST(WavTool, UnwritablePathsFailAtOnceAndLeaveNoFile) {
-  const std::string dir = scratch_dir();
-  std::string err;
-  EXPECT_EQ(run_tool(dir + "/no/such/dir/song.wav", &err), 2);
-  EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+// The extension names the format, as far as libsndfile writes it here.
+TEST(WavTool, FormatFollowsTheExtension) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    int format;
+  };
+  const Case cases[] = {
+      {"song.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"song16.flac", {"--pcm16"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"SONG.OGG", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+  };
+  const std::string dir = case_dir("formats");
+  for (const Case& c : cases) {
+    SF_INFO want{};
+    want.samplerate = 44100;
+    want.channels = 2;
+    want.format = c.format;
+    const std::string path = dir + "/" + c.name;
+    std::vector<std::string> args = c.flags;
+    args.push_back(path);
+    ProcessResult r = run_tool(args);
+    if (!sf_format_check(&want)) {
+      EXPECT_EQ(r.status, 2) << c.name << " is refused where libsndfile cannot write it";
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr) << c.name;
+    sf_close(sf);
+    EXPECT_EQ(info.format, c.format) << c.name;
+    EXPECT_EQ(info.frames, SYNTH_SONG_FRAMES) << c.name;
+  }
+}
+
+// Refused before anything is opened or rendered: one line, status 2, and
+// the directory as it was.
+TEST(WavTool, BadArgumentsGiveOneErrorLineAndStatusTwoBeforeAnythingIsWritten) {
+  const std::string dir = case_dir("bad");
+  const std::string out = dir + "/never.wav";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // part of the message
+  };
+  const Case cases[] = {
+      {{}, "no output file"},
+      {{"--bogus", out}, "unknown option"},
+      {{out, out + "2"}, "more than one output"},
+      {{out, "--envelopes"}, "--envelopes needs a file name"},
+      {{"--pcm16"}, "no output file"},
+      {{out, "--envelopes", out}, "are the same file"},
+      {{out, "--envelopes", dir + "/./never.wav"}, "are the same file"},
+      {{dir + "/out.xyz"}, "out.xyz: unknown sound file extension '.xyz'"},
+      {{dir + "/song"}, "song: no sound file extension"},
+      {{"--pcm16", dir + "/song.ogg"}, "--pcm16 needs .wav or .flac"},
+      {{"-", "--envelopes", "-"}, "- and - are the same file"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = run_tool(c.args);
+    const std::string label = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_TRUE(r.exited) << label;
+    EXPECT_EQ(r.status, 2) << label << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("velquanta-wav: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << label;
+  }
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{});
+
+  // The same file under two names that both exist already: the song is kept.
+  shell_output("echo older song > '" + dir + "/a.wav'; ln '" + dir + "/a.wav' '" + dir + "/hard.wav'");
+  ProcessResult r = run_tool({dir + "/a.wav", "--envelopes", dir + "/hard.wav"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(read_file(dir + "/a.wav"), "older song\n");
+  EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"a.wav", "hard.wav"}));
+}
+
+TEST(WavTool, UnwritablePathsFailAtOnceNamingThePathAndLeaveNoFile) {
+  const std::string dir = case_dir("unwritable");
+  const std::string missing = dir + "/no/such/dir/song.wav";
+  ProcessResult r = run_tool({missing});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "velquanta-wav: cannot write " + missing + ": No such file or directory\n");
+  r = run_tool({dir});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "velquanta-wav: cannot write " + dir + ": Is a directory\n");
   // A good WAV path with a bad envelope path: neither file appears.
-  EXPECT_EQ(run_tool(dir + "/half.wav --envelopes " + dir + "/missing/env.f32", &err), 2);
-  EXPECT_FALSE(exists(dir + "/half.wav"));
-  EXPECT_EQ(err.find("rendering"), std::string::npos) << "fails before rendering";
-  // Nothing of the temporary files is left either.
-  std::string listing;
-  FILE* p = popen(("ls " + dir).c_str(), "r");
-  char line[512];
-  while (fgets(line, sizeof line, p)) listing += line;
-  pclose(p);
-  EXPECT_EQ(listing.find(".tmp."), std::string::npos) << listing;
+  r = run_tool({dir + "/half.wav", "--envelopes", dir + "/missing/env.f32"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find("rendering"), std::string::npos) << "fails before rendering";
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{});
+}
+
+// Outputs that are not plain files get the whole song where they point, and
+// stay what they are.
+TEST(WavTool, SymlinksAreFollowedAndDevicesFifosAndPipesWrittenInPlace) {
+  render_song_once();
+  struct Case {
+    const char* name;
+    std::string setup;    // shell lines run in the case's directory first
+    std::string command;  // the run, in that directory ($T is the tool)
+    const char* output;   // the name given to the tool, checked afterwards
+    mode_t type;          // what that name must still be
+    const char* song;     // the file that must then hold the song
+  };
+  // Root may make a null device of its own; others write to the shared one,
+  // which they cannot replace anyway.
+  const bool root = geteuid() == 0;
+  const std::string null_device = root ? "null" : "/dev/null";
+  const Case cases[] = {
+      {"symlink", "echo older > real.wav; ln -s real.wav link.wav", "$T link.wav", "link.wav", S_IFLNK, "real.wav"},
+      {"dangling symlink", "mkdir sub; ln -s sub/new.wav link.wav", "$T link.wav", "link.wav", S_IFLNK, "sub/new.wav"},
+      {"pipe", "", "set -o pipefail; $T - | cat > piped.wav", nullptr, 0, "piped.wav"},
+      {"fifo", "mkfifo fifo", "cat fifo > read.wav & $T fifo; s=$?; wait; exit $s", "fifo", S_IFIFO, "read.wav"},
+      {"device", root ? "mknod null c 1 3" : "", "$T " + null_device, root ? "null" : nullptr, S_IFCHR, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = case_dir(std::string("in-place-") + c.name);
+    ProcessResult r = run_shell("cd '" + dir + "' && T='" + kTool + "' && " + (c.setup.empty() ? "" : c.setup + " && ") +
+                                "{ " + c.command + "\n}");
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    if (c.output) {
+      EXPECT_EQ(file_type(dir + "/" + c.output), c.type) << c.name;
+    }
+    if (c.song) {
+      EXPECT_TRUE(holds_the_song(dir + "/" + c.song)) << c.name;
+    }
+    for (const std::string& name : list_dir(dir)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << c.name;
+  }
+}
+
+// A device that takes nothing: the reason, named with the user's path.
+TEST(WavTool, AFullDeviceFailsWithItsReason) {
+  ProcessResult r = run_tool({"/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("velquanta-wav: cannot write /dev/full: No space left on device\n"), std::string::npos)
+      << r.err;
+}
+
+// A stop signal sent to the running export: the older file stays, nothing
+// is left behind, and the status is 128 + the signal.
+TEST(WavTool, StopSignalsKeepTheOlderFileAndLeaveNothingBehind) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string dir = case_dir("stopped-" + std::to_string(sig));
+    const std::string wav = dir + "/song.wav";
+    shell_output("echo older song > '" + wav + "'");
+    Process tool = start_process({kTool, wav, "--envelopes", dir + "/env.f32"});
+    // Started once its temporaries are there; the render takes far longer.
+    bool started = false;
+    for (int i = 0; i < 6000 && !started && process_running(tool); ++i) {
+      started = list_dir(dir).size() == 3;
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started) << "signal " << sig;
+    kill(tool.pid, sig);
+    ProcessResult r = wait_process(tool, 60000);
+    EXPECT_TRUE(r.exited) << "signal " << sig;
+    EXPECT_EQ(r.status, 128 + sig) << r.err;
+    EXPECT_EQ(read_file(wav), "older song\n");
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"song.wav"});
+  }
+}
+
+// Too little memory for even one renderer: one line, status 1, no file.
+TEST(WavTool, MemoryTooShortGivesOneLineAndNoFile) {
+  const std::string dir = case_dir("memory");
+  ProcessResult r = run_shell("ulimit -v 200000 && exec '" + kTool + "' '" + dir + "/song.wav'");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("velquanta-wav: not enough memory", 0), 0u) << r.err;
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{});
 }
 
 }  // namespace

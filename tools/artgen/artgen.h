@@ -84,6 +84,9 @@ struct Asset {
 // with a preview dir also writes a PNG of the triangles there.
 bool write_asset(const Asset& a, const std::vector<Tri>& tris, const std::string& outdir,
                  const std::string& preview_dir);
+// Writes OUTDIR/art_sizes.h: each asset's triangles stored and drawn and its
+// range, the one place the demo, the tests and the tools read them from.
+bool write_sizes(const std::vector<Asset>& assets, const std::string& outdir);
 
 // The pictures: each returns its layers on a canvas of its own size.
 std::vector<Layer> picture_intro(int& w, int& h);

@@ -1,5 +1,6 @@
 // Writes a picture as an asset source: its triangles mapped into the asset's
-// range, one triangle a line, floats printed so that they read back exactly.
+// range, one triangle a line, floats printed so that they read back exactly;
+// and the header of all the pictures' sizes.
 #include <cairo.h>
 
 #include <cmath>
@@ -57,7 +58,45 @@ void write_preview(const Asset& a, const std::vector<float>& xy, const std::stri
   cairo_surface_destroy(s);
 }
 
+// Shortest text that reads back as the same double.
+std::string double_literal(double v) {
+  char buf[48];
+  for (int prec = 1; prec <= 17; ++prec) {
+    snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (strtod(buf, nullptr) == v) break;
+  }
+  return buf;
+}
+
+// The constant names of an asset: ART_INTRO_TRIANGLES gives ART_INTRO.
+std::string stem_of(const Asset& a) {
+  const std::string name = a.count_name;
+  return name.substr(0, name.rfind("_TRIANGLES"));
+}
+
 }  // namespace
+
+bool write_sizes(const std::vector<Asset>& assets, const std::string& outdir) {
+  const std::string path = outdir + "/art_sizes.h";
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) {
+    fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+    return false;
+  }
+  fprintf(f, "// The pictures' sizes: triangles stored, triangles a caller draws at most,\n");
+  fprintf(f, "// and the range each fills (x0, x1, y0, y1).\n");
+  fprintf(f, "// Written by tools/artgen; rerun it rather than editing by hand.\n");
+  fprintf(f, "#pragma once\n");
+  for (const Asset& a : assets) {
+    const std::string stem = stem_of(a);
+    fprintf(f, "\n// %s\n", a.symbol);
+    fprintf(f, "constexpr int %s_TRIANGLES = %d;\n", stem.c_str(), a.target + (a.zero_triangle ? 1 : 0));
+    fprintf(f, "constexpr int %s_DRAWN = %d;\n", stem.c_str(), a.target);
+    fprintf(f, "constexpr double %s_RANGE[4] = {%s, %s, %s, %s};\n", stem.c_str(), double_literal(a.x0).c_str(),
+            double_literal(a.x1).c_str(), double_literal(a.y0).c_str(), double_literal(a.y1).c_str());
+  }
+  return fclose(f) == 0;
+}
 
 bool write_asset(const Asset& a, const std::vector<Tri>& tris, const std::string& outdir,
                  const std::string& preview_dir) {

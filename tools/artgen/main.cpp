@@ -1,5 +1,6 @@
 // velquanta-artgen OUTDIR [PREVIEWDIR]: draws the seven pictures, cuts them
-// into their triangle lists and writes OUTDIR/art_*.cpp (and PNG previews).
+// into their triangle lists and writes OUTDIR/art_*.cpp with OUTDIR/art_sizes.h
+// (and PNG previews).
 #include <cstdio>
 #include <string>
 
@@ -60,5 +61,7 @@ int main(int argc, char** argv) {
     const std::vector<Tri> tris = mesh_layers(layers, j.asset.target);
     if (!write_asset(j.asset, tris, out, preview)) return 1;
   }
-  return 0;
+  std::vector<Asset> assets;
+  for (const Job& j : jobs) assets.push_back(j.asset);
+  return write_sizes(assets, out) ? 0 : 1;
 }

@@ -1,21 +1,32 @@
 // velquanta-artview OUTDIR: draws each built-in picture whole (time 0, white
 // on black, upright) into OUTDIR/<asset>.png, 1024x1024, and its build-up at
 // a quarter, half and three quarters of its triangles into <asset>_25.png,
-// <asset>_50.png and <asset>_75.png.
+// <asset>_50.png and <asset>_75.png. Each PNG appears whole or not at all;
+// the first that cannot be written ends the run with its reason.
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-#include <png.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "art.h"
+#include "output_file.h"
+#include "png_file.h"
+#include "stop_signals.h"
 
 namespace {
 
 const int SIZE = 1024;
+const int kStages[] = {25, 50, 75};
+const char* const kUsage = "usage: velquanta-artview OUTDIR";
 
 struct Picture {
   const char* name;
@@ -34,28 +45,6 @@ const Picture pictures[] = {
     {"art_portrait3", art_portrait3, 1215, true, -0.5078, 0.2681, -0.4334, 0.4453},
     {"art_logo", art_logo, 411, false, -0.1051, 0.1288, -0.0871, 0.0928},
 };
-
-bool write_png(const std::string& path, const std::vector<unsigned char>& rgb) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, SIZE, SIZE, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // GL reads bottom row first; PNG wants the top row first.
-  for (int y = SIZE - 1; y >= 0; --y) png_write_row(png, &rgb[static_cast<size_t>(y) * SIZE * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  fclose(f);
-  return true;
-}
 
 // Draws the first count triangles, unrotated, framed so the whole range fits
 // the square with a small border and +y points up.
@@ -81,43 +70,99 @@ void draw(const Picture& p, int count) {
   glFinish();
 }
 
+// Reads the picture back and writes it; GL reads the bottom row first.
 bool capture(const std::string& path) {
   std::vector<unsigned char> rgb(static_cast<size_t>(SIZE) * SIZE * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  // The buffer drawn into: the back buffer, or the colour attachment where
+  // SDL draws through a framebuffer object of its own (no GL_BACK there).
+  GLint drawn = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+  glReadBuffer(static_cast<GLenum>(drawn));
   glReadPixels(0, 0, SIZE, SIZE, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-  if (!write_png(path, rgb)) {
-    fprintf(stderr, "velquanta-artview: cannot write %s\n", path.c_str());
+  std::string error;
+  if (!png_save_rgb(path, rgb.data(), SIZE, SIZE, true, &error)) {
+    fprintf(stderr, "velquanta-artview: %s\n", error.c_str());
     return false;
   }
   return true;
 }
 
+std::vector<std::string> output_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const Picture& p : pictures) {
+    names.push_back(dir + "/" + p.name + ".png");
+    for (int pct : kStages) names.push_back(dir + "/" + p.name + "_" + std::to_string(pct) + ".png");
+  }
+  return names;
+}
+
+// Every output looked at before anything is drawn: a missing folder or two
+// names for one file fail at once.
+bool check_outputs(const std::string& dir, std::string* error) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const int reason = errno != 0 && access(dir.c_str(), F_OK) != 0 ? errno : ENOTDIR;
+    *error = "cannot write " + dir + ": " + strerror(reason);
+    return false;
+  }
+  const std::vector<std::string> names = output_names(dir);
+  std::vector<OutputFile> files(names.size());
+  std::vector<const OutputFile*> all;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!output_look(&files[i], names[i])) {
+      *error = output_failure(files[i], errno);
+      return false;
+    }
+    all.push_back(&files[i]);
+  }
+  return output_distinct(all, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: velquanta-artview OUTDIR\n");
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf("%s\n", kUsage);
+    return 0;
+  }
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    fprintf(stderr, "velquanta-artview: %s\n", kUsage);
     return 2;
   }
   const std::string out = argv[1];
-  // An X server that has just reset refuses connections for a moment.
-  int tries = 0;
-  while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 20) SDL_Delay(100);
-  if (tries == 20) {
-    fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
-    return 1;
+  std::string error;
+  if (!check_outputs(out, &error)) {
+    fprintf(stderr, "velquanta-artview: %s\n", error.c_str());
+    return 2;
+  }
+  // SDL 1.2's compatibility layer over SDL2 would scale the pictures through
+  // a framebuffer of its own, a level off the classic SDL's; unless the
+  // user asks for that, draw straight into the window.
+  setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+  // An X server that has just reset refuses connections for a moment. The
+  // compatibility layer over SDL2 answers a repeated SDL_Init with success
+  // and no error though it brought nothing up, so what counts is whether
+  // video is up, and the reason is the one a failing call gave.
+  std::string reason;
+  for (int tries = 0; SDL_Init(SDL_INIT_VIDEO) < 0 || !SDL_WasInit(SDL_INIT_VIDEO); SDL_Delay(100)) {
+    if (*SDL_GetError()) reason = SDL_GetError();
+    if (++tries == 20) {
+      fprintf(stderr, "velquanta-artview: cannot open a display for OpenGL: %s\n", reason.c_str());
+      return 1;
+    }
   }
   atexit(SDL_Quit);
+  stop_signals_install();  // after SDL_Init, which sets handlers of its own
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (!SDL_SetVideoMode(SIZE, SIZE, 32, SDL_OPENGL)) {
-    fprintf(stderr, "velquanta-artview: %s\n", SDL_GetError());
+    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
   for (const Picture& p : pictures) {
     draw(p, p.size);
     if (!capture(out + "/" + p.name + ".png")) return 1;
-    for (int pct : {25, 50, 75}) {
+    for (int pct : kStages) {
       draw(p, p.size * pct / 100);
       if (!capture(out + "/" + p.name + "_" + std::to_string(pct) + ".png")) return 1;
     }

@@ -2,16 +2,22 @@
 #pragma once
 #include <string>
 
+#include "virtual_clock.h"
+
 struct CaptureArgs {
   std::string out = "velquanta.mkv";  // the video file
-  std::string frames_dir;             // PNG frames and soundtrack.wav instead of a video
-  int fps = 60;
+  std::string frames_dir;             // PNG frames, chapters.txt and soundtrack.wav instead of a video
+  bool frames = false;                // --frames given
+  bool out_given = false;             // --out given
+  FrameRate fps;
   int width = 1024, height = 768;     // the video's size
   double from = 0.0, to = 168.0;      // frame-clock range, seconds
+  bool lossless = false;              // RGB FFV1 in Matroska instead of H.264
+  bool serial = false;                // draw, read back and encode one after the other
 };
 
 // Parses argv into args; on a bad argument returns false with one line of
-// explanation in error.
+// explanation in error (empty for --help).
 bool parse_capture_args(int argc, char** argv, CaptureArgs& args, std::string& error);
 
 extern const char* CAPTURE_USAGE;

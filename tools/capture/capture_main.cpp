@@ -9,60 +9,22 @@
 #include <vector>
 
 #include "capture_args.h"
-#include "gfx.h"
+#include "chapters.h"
 #include "output_file.h"
 #include "outputs.h"
-#include "playback.h"
+#include "pipeline.h"
+#include "png_file.h"
 #include "progress.h"
-#include "scenes.h"
-#include "startup.h"
-#include "synth.h"
+#include "show.h"
+#include "sound_file.h"
+#include "stop_signals.h"
 #include "virtual_clock.h"
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
-
 int fail(int status, const std::string& message) {
   fprintf(stderr, "velquanta-capture: %s\n", message.c_str());
   return status;
-}
-
-// The demo's own start-up, minus the wait, the audio device and the cursor.
-bool start_show(std::string& error) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) {
-    error = std::string("cannot open a display for OpenGL: ") + SDL_GetError();
-    return false;
-  }
-  atexit(SDL_Quit);
-  SDL_WM_SetCaption("velquanta-capture", "velquanta-capture");
-  if (!SDL_SetVideoMode(kWidth, kHeight, 32, SDL_OPENGL)) {
-    error = std::string("cannot create an OpenGL context: ") + SDL_GetError();
-    return false;
-  }
-  build_lsystems();
-  init_gl_state();
-  build_shaders();
-  synth_render(synthBuffer);
-  return true;
-}
-
-// The finished picture, top row first.
-void read_frame(std::vector<uint8_t>& rgb) {
-  static std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-  const size_t stride = static_cast<size_t>(kWidth) * 3;
-  for (int y = 0; y < kHeight; ++y) memcpy(&rgb[y * stride], &rows[(kHeight - 1 - y) * stride], stride);
-}
-
-// One frame of the show at frame k of the virtual clock.
-void draw_frame(VirtualClock& clock, int64_t k) {
-  timedelta = frame_clock(k, clock.fps);
-  int32_t position = clock_position(clock, k);
-  sync_snapshot(position);
-  render_scenes(music_time(position));
 }
 
 std::string frame_name(const std::string& dir, int64_t k) {
@@ -71,120 +33,187 @@ std::string frame_name(const std::string& dir, int64_t k) {
   return dir + name;
 }
 
-struct Outputs {
-  bool video = true;
-  OutputFile out, pcm, wav;  // pcm: the encoder's audio input, never committed
+// Everything one capture writes. Outputs are opened (and their temporaries
+// registered for a stop) by one thread at a time: the main thread before
+// and after the frame loop, the writer thread during it.
+struct Capture {
+  CaptureArgs args;
+  int64_t first = 0, end = 0;
+  OutputFile video, wav, chapters;
+  EncoderInputs inputs;
   VideoEncoder encoder;
 };
 
-bool claim(OutputFile* file, const std::string& path, std::string& error) {
-  if (output_open(file, path)) return true;
-  error = "cannot write " + path + ": " + strerror(errno);
+void discard_all(Capture& c) {
+  if (c.encoder.pid > 0) {
+    std::string ignored;
+    finish_encoder(c.encoder, ignored);
+  }
+  scratch_remove(c.encoder.log);
+  output_discard(&c.video);
+  output_discard(&c.wav);
+  output_discard(&c.chapters);
+  remove_inputs(c.inputs);
+}
+
+bool open_output(OutputFile* f, const std::string& path, std::string& error) {
+  if (output_open(f, path)) return true;
+  error = output_failure(*f, errno);
   return false;
 }
 
-bool commit(OutputFile* file, std::string& error) {
-  if (output_commit(file)) return true;
-  error = "cannot write " + file->path + ": " + strerror(errno);
-  return false;
+// Every file of a frames capture, looked at: two of them that are one file
+// under two names (a symlink in the folder) would overwrite each other.
+bool distinct_frame_outputs(const Capture& c, std::string& error) {
+  const std::string& dir = c.args.frames_dir;
+  std::vector<std::string> names = {dir + "/soundtrack.wav", dir + "/chapters.txt"};
+  for (int64_t k = c.first; k < c.end; ++k) names.push_back(frame_name(dir, k));
+  std::vector<OutputFile> files(names.size());
+  std::vector<const OutputFile*> looked;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!output_look(&files[i], names[i])) {
+      error = output_failure(files[i], errno);
+      return false;
+    }
+    looked.push_back(&files[i]);
+  }
+  return output_distinct(looked, &error);
 }
 
-bool claim_outputs(const CaptureArgs& args, Outputs& o, std::string& error) {
-  o.video = args.frames_dir.empty();
-  if (o.video) return claim(&o.out, args.out, error) && claim(&o.pcm, args.out + ".pcm", error);
-  if (mkdir(args.frames_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot write " + args.frames_dir + ": " + strerror(errno);
+bool claim_outputs(Capture& c, std::string& error) {
+  const CaptureArgs& a = c.args;
+  if (!a.frames) return open_output(&c.video, a.out, error);
+  if (mkdir(a.frames_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = "cannot write " + a.frames_dir + ": " + strerror(errno);
     return false;
   }
-  return claim(&o.wav, args.frames_dir + "/soundtrack.wav", error);
+  return distinct_frame_outputs(c, error) && open_output(&c.wav, a.frames_dir + "/soundtrack.wav", error) &&
+         open_output(&c.chapters, a.frames_dir + "/chapters.txt", error);
 }
 
-void discard_outputs(Outputs& o) {
-  output_discard(&o.out);
-  output_discard(&o.pcm);
-  output_discard(&o.wav);
+bool write_soundtrack(Capture& c, const std::vector<int16_t>& pcm, std::string& error) {
+  int format = 0;
+  SoundOut sound;
+  const sf_count_t frames = static_cast<sf_count_t>(pcm.size() / 2);
+  if (!sound_format_for(c.wav, true, &format, &error) || !sound_open(&sound, &c.wav, format, frames, &error))
+    return false;
+  sound_write_short(&sound, pcm.data(), frames);  // a failed write shows when it closes
+  return sound_close(&sound, &error);
 }
 
-bool write_audio(const CaptureArgs& args, Outputs& o, int64_t first, int64_t end, std::string& error) {
-  int64_t audio_first = steady_total(first, args.fps), audio_end = steady_total(end, args.fps);
-  std::vector<int16_t> pcm(static_cast<size_t>(audio_end - audio_first) * 2);
-  audio_track(synthBuffer, pause_total(args.fps), audio_first, audio_end - audio_first, pcm.data());
-  if (!o.video) return write_wav(o.wav.temp, pcm, error);
-  return write_raw_pcm(o.pcm.temp, pcm, error) && start_encoder(args, o.pcm.temp, o.out.temp, o.encoder, error);
+// The soundtrack of the range, the chapters, and for a video the encoder.
+bool prepare_outputs(Capture& c, std::string& error) {
+  const CaptureArgs& a = c.args;
+  if (!a.frames) {
+    const std::string written = c.video.kind == OUTPUT_REPLACED ? c.video.temp : "";
+    if (start_video(a, c.first, c.end, written, c.video.fd, c.inputs, c.encoder, error)) return true;
+    error = "cannot write " + a.out + ": " + error;
+    return false;
+  }
+  std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps);
+  if (!write_soundtrack(c, range_soundtrack(a.fps, c.first, c.end), error)) return false;
+  if (!output_write(&c.chapters, text.data(), text.size())) return error = output_failure(c.chapters, errno), false;
+  return true;
 }
 
-bool store_frame(const CaptureArgs& args, Outputs& o, int64_t k, const std::vector<uint8_t>& rgb, std::string& error) {
-  if (o.video) return encode_frame(o.encoder, rgb, error);
-  OutputFile png;
-  bool ok = claim(&png, frame_name(args.frames_dir, k), error) && write_png(png.temp, rgb, kWidth, kHeight, error) &&
-            commit(&png, error);
-  output_discard(&png);
-  return ok;
+bool store_video_frame(void* target, int64_t, const uint8_t* rgb, std::string& error) {
+  return encode_frame(static_cast<Capture*>(target)->encoder, rgb, error);
 }
 
-bool finish_outputs(Outputs& o, std::string& error) {
-  if (!o.video) return commit(&o.wav, error);
-  bool ok = finish_encoder(o.encoder, error) && commit(&o.out, error);
-  output_discard(&o.pcm);
-  return ok;
+bool store_png_frame(void* target, int64_t k, const uint8_t* rgb, std::string& error) {
+  Capture& c = *static_cast<Capture*>(target);
+  return png_save_rgb(frame_name(c.args.frames_dir, k), rgb, kCaptureWidth, kCaptureHeight, false, &error);
+}
+
+bool commit(OutputFile* f, std::string& error) {
+  if (output_commit(f)) return true;
+  error = output_failure(*f, errno);
+  return false;
+}
+
+bool finish_outputs(Capture& c, std::string& error) {
+  if (c.args.frames) {
+    // Both or neither, whatever signal comes in between.
+    stop_hold();
+    bool ok = commit(&c.wav, error) && commit(&c.chapters, error);
+    stop_release();
+    return ok;
+  }
+  std::string encoder_error;
+  if (!finish_encoder(c.encoder, encoder_error)) {
+    error = "cannot write " + c.args.out + ": " + encoder_error;
+    return false;
+  }
+  return commit(&c.video, error);
+}
+
+// A closed window stops the capture as a signal would, ffmpeg with it.
+[[noreturn]] void window_closed(const std::string& written) {
+  fail(1, "the window was closed: the capture to " + written + " stopped before its end");
+  stop_exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CaptureArgs args;
+  Capture c;
   std::string error;
-  if (!parse_capture_args(argc, argv, args, error)) {
+  if (!parse_capture_args(argc, argv, c.args, error)) {
     if (error.empty()) {
       fputs(CAPTURE_USAGE, stdout);
       return 0;
     }
     return fail(2, error + " (see --help)");
   }
-  if (args.frames_dir.empty() && !find_on_path("ffmpeg"))
+  const CaptureArgs& a = c.args;
+  if (!a.frames && !find_on_path("ffmpeg"))
     return fail(1, "ffmpeg not found: install Debian's ffmpeg package (apt-get install ffmpeg)");
+  c.first = first_frame(a.from, a.fps);
+  c.end = end_frame(a.to, a.fps);
 
   // The outputs are claimed before anything is rendered.
-  Outputs o;
-  if (!claim_outputs(args, o, error)) {
-    discard_outputs(o);
+  stop_signals_install();
+  if (!claim_outputs(c, error)) {
+    discard_all(c);
     return fail(2, error);
   }
-  if (!start_show(error)) {
-    discard_outputs(o);
+  const std::string& written = a.frames ? a.frames_dir : a.out;
+  ShowStart show = start_show(error);
+  if (show == ShowStart::window_closed) window_closed(written);
+  if (show == ShowStart::failed || !prepare_outputs(c, error)) {
+    discard_all(c);
     return fail(1, error);
   }
 
-  const int64_t first = first_frame(args.from, args.fps), end = end_frame(args.to, args.fps);
-  if (!write_audio(args, o, first, end, error)) {
-    discard_outputs(o);
-    return fail(1, error);
-  }
-
-  // Every frame from the start of the show is drawn, so the trail, the beat
-  // accumulator and the growing figures are those of a whole capture; only
-  // the frames inside the range are read back.
-  VirtualClock clock{args.fps};
-  Progress progress = start_progress(end - first);
-  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-  for (int64_t k = 0; k < end; ++k) {
-    draw_frame(clock, k);
-    if (k >= first) {
-      read_frame(rgb);
-      if (!store_frame(args, o, k, rgb, error)) {
-        finish_encoder(o.encoder, error);
-        discard_outputs(o);
-        return fail(1, error);
-      }
-      show_progress(progress, k - first + 1);
+  Progress progress = progress_start("capturing", "frames", c.end);
+  FrameRun run;
+  run.rate = a.fps;
+  run.first = c.first;
+  run.end = c.end;
+  run.serial = a.serial;
+  run.store = a.frames ? store_png_frame : store_video_frame;
+  run.target = &c;
+  run.progress = &progress;
+  RunEnd end = run_frames(run, error);
+  double seconds = progress_end(progress);
+  if (end == RunEnd::window_closed) window_closed(written);
+  if (end == RunEnd::failed) {
+    if (!a.frames && c.encoder.pid > 0) {
+      // Why ffmpeg stopped taking frames, if it did.
+      std::string encoder_error = error;
+      finish_encoder(c.encoder, encoder_error);
+      error = "cannot write " + a.out + ": " + encoder_error;
     }
-    SDL_GL_SwapBuffers();
-    SDL_PumpEvents();
-  }
-  if (!finish_outputs(o, error)) {
-    discard_outputs(o);
+    discard_all(c);
     return fail(1, error);
   }
-  finish_progress(progress, end - first, o.video ? args.out : args.frames_dir);
+  if (!finish_outputs(c, error)) {
+    discard_all(c);
+    return fail(1, error);
+  }
+  discard_all(c);
+  fprintf(stderr, "velquanta-capture: %lld frames to %s (%lld drawn in %.1f s, %.1f a second)\n",
+          static_cast<long long>(c.end - c.first), written.c_str(), static_cast<long long>(c.end), seconds,
+          seconds > 0 ? c.end / seconds : 0.0);
   return 0;
 }

@@ -1,9 +1,7 @@
 #include "outputs.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "chapters.h"
+#include "show.h"
+#include "stop_signals.h"
 
 bool find_on_path(const std::string& program) {
   const char* path = getenv("PATH");
@@ -28,134 +30,195 @@ bool find_on_path(const std::string& program) {
   return false;
 }
 
+bool write_all(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool scratch_create(ScratchFile& f, const char* stem, const std::string& contents, std::string& error) {
+  const char* dir = getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/velquanta-capture-" + stem + ".XXXXXX";
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  int fd = mkstemp(buffer.data());
+  if (fd < 0) {
+    error = "cannot make a scratch file in " + name.substr(0, name.rfind('/')) + ": " + strerror(errno);
+    return false;
+  }
+  f.path = buffer.data();
+  f.slot = stop_register_temp(f.path.c_str());
+  bool ok = write_all(fd, contents.data(), contents.size());
+  int e = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    error = std::string("cannot write the encoder's ") + stem + " in " + name.substr(0, name.rfind('/')) + ": " +
+            strerror(e);
+    scratch_remove(f);
+  }
+  return ok;
+}
+
+void scratch_remove(ScratchFile& f) {
+  if (!f.path.empty()) unlink(f.path.c_str());
+  stop_unregister_temp(f.slot);
+  f.slot = -1;
+  f.path.clear();
+}
+
+static std::string extension_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot);
+}
+
 static std::vector<std::string> encoder_command(const CaptureArgs& args, const std::string& audio_path,
-                                                const std::string& out_path) {
+                                         const std::string& chapters_path, const std::string& out_path) {
+  const std::string rate = std::to_string(args.fps.num) + "/" + std::to_string(args.fps.den);
   std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "1024x768",
-                                  "-framerate", std::to_string(args.fps), "-i", "pipe:0",
+                                  "-framerate", rate, "-i", "pipe:0",
                                   "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", audio_path,
-                                  "-map", "0:v", "-map", "1:a"};
+                                  "-f", "ffmetadata", "-i", chapters_path,
+                                  "-map", "0:v", "-map", "1:a", "-map_chapters", "2"};
   if (args.width != 1024 || args.height != 768) {
     // Scaled to fit and pillarboxed (or letterboxed) where the aspect differs.
     std::string w = std::to_string(args.width), h = std::to_string(args.height);
     cmd.insert(cmd.end(), {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease:flags=lanczos,"
                                   "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1"});
   }
-  // Visually lossless H.264 that every player takes, and lossless audio.
-  cmd.insert(cmd.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "12", "-pix_fmt", "yuv420p",
-                         "-c:a", "flac", out_path});
+  if (args.lossless) {
+    // Planar RGB holds the frames' own bytes; slices let it use the cores.
+    cmd.insert(cmd.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "12", "-pix_fmt", "gbrp"});
+  } else {
+    // Visually lossless H.264 that every player takes.
+    cmd.insert(cmd.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "12", "-pix_fmt", "yuv420p"});
+  }
+  cmd.insert(cmd.end(), {"-c:a", "flac"});
+  // A name without the extension (a pipe, a device) still gets Matroska.
+  std::string ext = extension_of(args.out);
+  if (args.lossless || ext.empty() || ext == ".mkv") cmd.insert(cmd.end(), {"-f", "matroska"});
+  cmd.push_back(out_path);
   return cmd;
 }
 
-bool start_encoder(const CaptureArgs& args, const std::string& audio_path, const std::string& out_path,
-                   VideoEncoder& encoder, std::string& error) {
+static bool start_encoder(const std::vector<std::string>& command, int out_fd, VideoEncoder& encoder,
+                          std::string& error) {
+  if (!scratch_create(encoder.log, "log", "", error)) return false;
+  int log_fd = open(encoder.log.path.c_str(), O_WRONLY | O_CLOEXEC);
   int fds[2];
-  if (pipe(fds) != 0) {
-    error = std::string("cannot start ffmpeg: ") + strerror(errno);
+  if (log_fd < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+    error = "cannot start ffmpeg: " + std::string(strerror(errno));
+    if (log_fd >= 0) close(log_fd);
     return false;
   }
-  std::vector<std::string> cmd = encoder_command(args, audio_path, out_path);
+  std::vector<std::string> cmd = command;
+  std::vector<char*> argv;
+  for (std::string& a : cmd) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[0], 0);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (std::string& a : cmd) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    dup2(log_fd, 2);
+    if (out_fd == 3) fcntl(3, F_SETFD, 0);
+    else if (out_fd >= 0) dup2(out_fd, 3);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     execvp("ffmpeg", argv.data());
     _exit(127);
   }
+  int e = errno;
   close(fds[0]);
+  close(log_fd);
   if (pid < 0) {
     close(fds[1]);
-    error = std::string("cannot start ffmpeg: ") + strerror(errno);
+    error = "cannot start ffmpeg: " + std::string(strerror(e));
     return false;
   }
-  signal(SIGPIPE, SIG_IGN);  // a dead encoder shows as a write error instead
+  stop_register_child(pid);
   encoder.pid = pid;
   encoder.pipe_fd = fds[1];
   return true;
 }
 
-bool encode_frame(VideoEncoder& encoder, const std::vector<uint8_t>& rgb, std::string& error) {
-  size_t done = 0;
-  while (done < rgb.size()) {
-    ssize_t n = write(encoder.pipe_fd, rgb.data() + done, rgb.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "ffmpeg stopped taking frames";
-      return false;
-    }
-    done += static_cast<size_t>(n);
+bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path, int out_fd,
+                 EncoderInputs& inputs, VideoEncoder& encoder, std::string& error) {
+  std::vector<int16_t> pcm = range_soundtrack(args.fps, first, end);
+  std::string raw(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(int16_t));
+  std::string chapters = chapters_ffmetadata(capture_chapters(args.fps, first, end), args.fps, end - first);
+  if (!scratch_create(inputs.audio, "audio", raw, error) || !scratch_create(inputs.chapters, "chapters", chapters, error))
+    return false;
+  encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
+  encoder.user_path = args.out;
+  encoder.written_path = written_path;
+  const std::string out = written_path.empty() ? "pipe:3" : written_path;
+  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, out),
+                       written_path.empty() ? out_fd : -1, encoder, error);
+}
+
+void remove_inputs(EncoderInputs& inputs) {
+  scratch_remove(inputs.audio);
+  scratch_remove(inputs.chapters);
+}
+
+bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error) {
+  if (!write_all(encoder.pipe_fd, rgb, encoder.frame_bytes)) {
+    error = "ffmpeg stopped taking frames (" + std::string(strerror(errno)) + ")";
+    return false;
   }
+  ++encoder.taken;
   return true;
+}
+
+// The last thing ffmpeg said, in the user's terms.
+static std::string last_words(const VideoEncoder& encoder) {
+  FILE* f = fopen(encoder.log.path.c_str(), "r");
+  if (!f) return "";
+  std::string last, line;
+  char buffer[1024];
+  while (fgets(buffer, sizeof buffer, f)) {
+    line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) last = line;
+  }
+  fclose(f);
+  if (!encoder.written_path.empty() && encoder.written_path != encoder.user_path)
+    for (size_t at; (at = last.find(encoder.written_path)) != std::string::npos;)
+      last.replace(at, encoder.written_path.size(), encoder.user_path);
+  return last;
 }
 
 bool finish_encoder(VideoEncoder& encoder, std::string& error) {
+  if (encoder.pid <= 0) return true;
   if (encoder.pipe_fd >= 0) close(encoder.pipe_fd);
   encoder.pipe_fd = -1;
   int status = 0;
-  if (encoder.pid > 0 && waitpid(encoder.pid, &status, 0) == encoder.pid && WIFEXITED(status) &&
-      WEXITSTATUS(status) == 0) {
-    encoder.pid = -1;
-    return true;
-  }
+  pid_t done;
+  do {
+    done = waitpid(encoder.pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  stop_unregister_child(encoder.pid);
   encoder.pid = -1;
-  error = "ffmpeg failed to encode the video";
-  return false;
-}
-
-bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height, std::string& error) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path + ": " + strerror(errno);
-    return false;
+  bool ok = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!ok) {
+    std::string how = done <= 0                 ? "was lost"
+                      : WIFSIGNALED(status)     ? "was killed by signal " + std::to_string(WTERMSIG(status))
+                      : WEXITSTATUS(status) == 127 ? "could not be run"
+                                                   : "failed with status " + std::to_string(WEXITSTATUS(status));
+    std::string said = last_words(encoder);
+    std::string before = error.empty() ? "" : error + "; ";
+    error = before + "ffmpeg " + how + " after " + std::to_string(encoder.taken) + " frames" +
+            (said.empty() ? "" : ": " + said);
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-    error = "cannot encode " + path;
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * width * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (fclose(file) != 0) {
-    error = "cannot write " + path + ": " + strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool write_raw_pcm(const std::string& path, const std::vector<int16_t>& pcm, std::string& error) {
-  FILE* file = fopen(path.c_str(), "wb");
-  bool ok = file && fwrite(pcm.data(), sizeof(int16_t), pcm.size(), file) == pcm.size();
-  if (file && fclose(file) != 0) ok = false;
-  if (!ok) error = "cannot write " + path + ": " + strerror(errno);
-  return ok;
-}
-
-bool write_wav(const std::string& path, const std::vector<int16_t>& pcm, std::string& error) {
-  SF_INFO info;
-  memset(&info, 0, sizeof info);
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    error = "cannot write " + path + ": " + sf_strerror(nullptr);
-    return false;
-  }
-  sf_count_t frames = static_cast<sf_count_t>(pcm.size() / 2);
-  bool ok = sf_writef_short(file, pcm.data(), frames) == frames;
-  if (sf_close(file) != 0) ok = false;
-  if (!ok) error = "cannot write " + path;
+  scratch_remove(encoder.log);
   return ok;
 }

@@ -1,7 +1,5 @@
-// Where captured frames go: an ffmpeg process that encodes the video with
-// the soundtrack, or numbered PNG files plus a WAV of the soundtrack. Every
-// file is written as an OutputFile: under a temporary name, renamed when
-// complete.
+// The encoder: an ffmpeg process that takes the frames through a pipe and
+// encodes the video with the soundtrack and the chapters of the range.
 #pragma once
 #include <sys/types.h>
 
@@ -13,17 +11,37 @@
 
 bool find_on_path(const std::string& program);
 
-// Encodes RGB frames through ffmpeg.
+// A private scratch file in $TMPDIR (or /tmp), removed on every way out.
+struct ScratchFile {
+  std::string path;
+  int slot = -1;  // in the signal handler's list
+};
+bool scratch_create(ScratchFile& f, const char* stem, const std::string& contents, std::string& error);
+void scratch_remove(ScratchFile& f);
+
+// ffmpeg reading RGB frames from a pipe; its messages go to a scratch log
+// so that a failure can be told in the user's terms.
 struct VideoEncoder {
   pid_t pid = -1;
   int pipe_fd = -1;
+  size_t frame_bytes = 0;
+  int64_t taken = 0;           // frames written whole into the pipe
+  std::string user_path;       // the video as the user named it
+  std::string written_path;    // the name ffmpeg writes, when it writes one
+  ScratchFile log;
 };
-bool start_encoder(const CaptureArgs& args, const std::string& audio_path, const std::string& out_path,
-                   VideoEncoder& encoder, std::string& error);
-bool encode_frame(VideoEncoder& encoder, const std::vector<uint8_t>& rgb, std::string& error);
+struct EncoderInputs {
+  ScratchFile audio, chapters;
+};
+// ffmpeg for frames [first, end) of a capture, with the soundtrack and the
+// chapters of the range as scratch files. It writes the file written_path
+// names or, when that is empty, into out_fd as it stands (a device, a FIFO,
+// a pipe), so that nothing but the user's own file is written.
+bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path, int out_fd,
+                 EncoderInputs& inputs, VideoEncoder& encoder, std::string& error);
+void remove_inputs(EncoderInputs& inputs);
+bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error);
+// Closes the pipe and waits for ffmpeg; false with what it said when it failed.
 bool finish_encoder(VideoEncoder& encoder, std::string& error);
 
-bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height, std::string& error);
-// Interleaved stereo 16-bit samples at 44,100 Hz, raw or as a WAV file.
-bool write_raw_pcm(const std::string& path, const std::vector<int16_t>& pcm, std::string& error);
-bool write_wav(const std::string& path, const std::vector<int16_t>& pcm, std::string& error);
+bool write_all(int fd, const void* data, size_t size);

@@ -5,21 +5,25 @@
 #include "playback.h"
 #include "synth.h"
 
-int64_t first_frame(double from, int fps) {
-  return static_cast<int64_t>(std::ceil(from * fps));
+int64_t first_frame(double from, FrameRate rate) {
+  return static_cast<int64_t>(std::ceil(from * rate.num / rate.den));
 }
 
-int64_t end_frame(double to, int fps) {
+int64_t end_frame(double to, FrameRate rate) {
   double end = to < SHOW_END_TIME ? to : static_cast<double>(SHOW_END_TIME);
-  return static_cast<int64_t>(std::ceil(end * fps));
+  return static_cast<int64_t>(std::ceil(end * rate.num / rate.den));
 }
 
-float frame_clock(int64_t frame, int fps) {
-  return static_cast<float>(static_cast<double>(frame) / fps);
+float frame_clock(int64_t frame, FrameRate rate) {
+  return static_cast<float>(frame_seconds(frame, rate));
 }
 
-int64_t steady_total(int64_t frame, int fps) {
-  return frame * 44100 / fps;
+double frame_seconds(int64_t frame, FrameRate rate) {
+  return static_cast<double>(frame * rate.den) / rate.num;
+}
+
+int64_t steady_total(int64_t frame, FrameRate rate) {
+  return frame * 44100 * rate.den / rate.num;
 }
 
 int32_t device_position(int64_t total) {
@@ -29,7 +33,7 @@ int32_t device_position(int64_t total) {
 
 int32_t clock_position(VirtualClock& clock, int64_t frame) {
   if (clock.paused) return clock.frozen_position;
-  int64_t total = steady_total(frame, clock.fps);
+  int64_t total = steady_total(frame, clock.rate);
   int32_t position = device_position(total);
   if (music_paused_at(music_time(position))) {
     clock.paused = true;
@@ -39,11 +43,11 @@ int32_t clock_position(VirtualClock& clock, int64_t frame) {
   return position;
 }
 
-int64_t pause_total(int fps) {
-  VirtualClock clock{fps};
-  const int64_t end = end_frame(SHOW_END_TIME, fps);
+int64_t pause_total(FrameRate rate) {
+  VirtualClock clock{rate};
+  const int64_t end = end_frame(SHOW_END_TIME, rate);
   for (int64_t k = 0; k < end && !clock.paused; ++k) clock_position(clock, k);
-  return clock.paused ? clock.frozen_total : steady_total(end, fps);
+  return clock.paused ? clock.frozen_total : steady_total(end, rate);
 }
 
 void audio_track(const float* song, int64_t pause_at, int64_t first, int64_t count, int16_t* out) {

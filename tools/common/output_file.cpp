@@ -1,48 +1,221 @@
 #include "output_file.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
-static std::string extension_of(const std::string& path) {
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "stop_signals.h"
+
+namespace {
+
+std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return path.substr(dot);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string extension_of(const std::string& path) {
+  const std::string base = base_of(path);
+  size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+}
+
+// Follows symlinks one link at a time, so that a link to a name that does
+// not exist yet leads to that name. Leaves *st as lstat of the end, or
+// *missing set when nothing is there.
+bool follow_links(std::string* target, struct stat* st, bool* missing) {
+  for (int hops = 0; hops < 40; ++hops) {
+    if (lstat(target->c_str(), st) != 0) {
+      if (errno != ENOENT) return false;
+      *missing = true;
+      return true;
+    }
+    if (!S_ISLNK(st->st_mode)) {
+      *missing = false;
+      return true;
+    }
+    std::vector<char> link(static_cast<size_t>(st->st_size > 0 ? st->st_size : PATH_MAX) + 1);
+    ssize_t n = readlink(target->c_str(), link.data(), link.size() - 1);
+    if (n < 0) return false;
+    std::string next(link.data(), static_cast<size_t>(n));
+    *target = next[0] == '/' ? next : directory_of(*target) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool open_temp(OutputFile* f) {
+  const std::string extension = extension_of(f->target);
+  std::string pattern = f->target + ".tmp.XXXXXX" + extension;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // Held, so that a stop signal cannot come between the file and its entry.
+  stop_hold();
+  f->fd = mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+  if (f->fd >= 0) {
+    f->temp = name.data();
+    f->temp_slot = stop_register_temp(f->temp.c_str());
+  }
+  int e = errno;
+  stop_release();
+  errno = e;
+  if (f->fd < 0) return false;
+  // mkstemp makes the file private; give it what the old file had, or what
+  // any new file gets.
+  mode_t mode = f->mode;
+  if (!f->exists) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(f->fd, mode) != 0) {
+    int e = errno;
+    output_discard(f);
+    errno = e;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool output_look(OutputFile* f, const std::string& path) {
+  *f = OutputFile();
+  f->path = path;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat st;
+  if (path == "-") {
+    f->kind = OUTPUT_STDOUT;
+    f->target = path;
+    if (fstat(STDOUT_FILENO, &st) != 0) return false;
+    f->exists = true;
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
+    return true;
+  }
+  f->target = path;
+  bool missing = false;
+  if (!follow_links(&f->target, &st, &missing)) return false;
+  if (missing) {
+    // A new name: the directory must be there; its resolved path tells two
+    // spellings of the same new name apart from two different names.
+    char* dir = realpath(directory_of(f->target).c_str(), nullptr);
+    if (dir == nullptr) return false;
+    f->resolved = std::string(dir) + "/" + base_of(f->target);
+    std::free(dir);
+    if (base_of(f->target).empty()) {
+      errno = EISDIR;
+      return false;
+    }
+    f->kind = OUTPUT_REPLACED;
+    return true;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  f->exists = true;
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
+  f->mode = st.st_mode & 07777;
+  f->kind = S_ISREG(st.st_mode) ? OUTPUT_REPLACED : OUTPUT_IN_PLACE;
+  return true;
+}
+
+bool output_same_file(const OutputFile& a, const OutputFile& b) {
+  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
+  if (!a.exists && !b.exists) return a.resolved == b.resolved;
+  return false;
+}
+
+bool output_distinct(const std::vector<const OutputFile*>& files, std::string* message) {
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j)
+      if (output_same_file(*files[i], *files[j])) {
+        *message = files[i]->path + " and " + files[j]->path + " are the same file";
+        return false;
+      }
+  return true;
 }
 
 bool output_open(OutputFile* f, const std::string& path) {
-  f->path = path;
-  const std::string extension = extension_of(path);
-  f->temp = path + ".tmp.XXXXXX" + extension;
-  std::vector<char> name(f->temp.begin(), f->temp.end());
-  name.push_back('\0');
-  f->fd = mkstemps(name.data(), static_cast<int>(extension.size()));
-  if (f->fd < 0) {
-    f->temp.clear();
-    return false;
+  if (f->path != path || f->target.empty()) {
+    if (!output_look(f, path)) return false;
   }
-  f->temp = name.data();
-  // mkstemp makes the file private; give it the permissions of any new file.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(f->fd, 0666 & ~mask);
+  switch (f->kind) {
+    case OUTPUT_REPLACED:
+      return open_temp(f);
+    case OUTPUT_IN_PLACE:
+      f->fd = open(f->target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      return f->fd >= 0;
+    case OUTPUT_STDOUT:
+      f->fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+      return f->fd >= 0;
+  }
+  return false;
+}
+
+bool output_write(OutputFile* f, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(f->fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
   return true;
 }
 
 bool output_commit(OutputFile* f) {
-  if (f->fd >= 0) close(f->fd);
+  if (f->fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  // Some file systems only report a full disk when the data goes out.
+  if (f->kind == OUTPUT_REPLACED && fsync(f->fd) != 0) return false;
+  int fd = f->fd;
   f->fd = -1;
-  if (std::rename(f->temp.c_str(), f->path.c_str()) != 0) return false;
+  if (close(fd) != 0) return false;
+  if (f->kind != OUTPUT_REPLACED) return true;
+  if (std::rename(f->temp.c_str(), f->target.c_str()) != 0) return false;
+  // Renamed first, so a stop signal in between finds nothing to remove.
+  stop_unregister_temp(f->temp_slot);
+  f->temp_slot = -1;
   f->temp.clear();
   return true;
 }
 
 void output_discard(OutputFile* f) {
+  int e = errno;
   if (f->fd >= 0) close(f->fd);
   f->fd = -1;
   if (!f->temp.empty()) unlink(f->temp.c_str());
+  stop_unregister_temp(f->temp_slot);
+  f->temp_slot = -1;
   f->temp.clear();
+  errno = e;
+}
+
+std::string output_failure(const OutputFile& f, int error) {
+  return "cannot write " + f.path + ": " + std::strerror(error);
 }

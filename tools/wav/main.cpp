@@ -1,39 +1,45 @@
-// velquanta-wav OUT.wav [--pcm16] [--envelopes FILE]
-// Renders the song and writes it as a 44,100 Hz stereo WAV: 32-bit float
-// by default (exactly the rendered values), or with --pcm16 the 16-bit
-// samples the demo plays. --envelopes also writes the envelope table as
-// little-endian float32, 28,744 rows of 32.
-#include <sndfile.h>
-
+// velquanta-wav OUT [--pcm16] [--envelopes FILE]
+// Renders the song and writes it as a 44,100 Hz stereo sound file in the
+// format its extension names (.wav; .flac and .ogg where libsndfile writes
+// them; "-" streams a WAV to standard output): 32-bit float WAV by default
+// (exactly the rendered values), or with --pcm16 the 16-bit samples the demo
+// plays. --envelopes also writes the envelope table as little-endian
+// float32, 28,744 rows of 32.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "output_file.h"
 #include "playback.h"
 #include "progress.h"
+#include "sound_file.h"
+#include "stop_signals.h"
 #include "synth.h"
 
 namespace {
 
-const char* const kUsage = "usage: velquanta-wav OUT.wav [--pcm16] [--envelopes FILE]";
+const char* const kUsage = "usage: velquanta-wav OUT.wav|OUT.flac|OUT.ogg|- [--pcm16] [--envelopes FILE]";
 
 struct Options {
-  std::string wav;
+  std::string sound;
   std::string envelopes;
   bool pcm16 = false;
+  bool has_envelopes = false;
 };
 
-int fail(const std::string& message) {
+int fail(int status, const std::string& message) {
   std::fprintf(stderr, "velquanta-wav: %s\n", message.c_str());
-  return 2;
+  return status;
 }
 
 // Empty on success, else the one-line complaint.
 std::string parse(int argc, char** argv, Options* o) {
+  bool have_sound = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--pcm16") {
@@ -41,58 +47,129 @@ std::string parse(int argc, char** argv, Options* o) {
     } else if (a == "--envelopes") {
       if (i + 1 >= argc) return "--envelopes needs a file name (" + std::string(kUsage) + ")";
       o->envelopes = argv[++i];
+      o->has_envelopes = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option '" + a + "' (" + kUsage + ")";
-    } else if (o->wav.empty()) {
-      o->wav = a;
+    } else if (!have_sound) {
+      o->sound = a;
+      have_sound = true;
     } else {
       return "more than one output file (" + std::string(kUsage) + ")";
     }
   }
-  if (o->wav.empty()) return std::string("no output file given (") + kUsage + ")";
-  if (o->wav == o->envelopes) return "the WAV and the envelope table need different files";
+  if (!have_sound || o->sound.empty()) return std::string("no output file given (") + kUsage + ")";
+  if (o->has_envelopes && o->envelopes.empty()) return "--envelopes needs a file name (" + std::string(kUsage) + ")";
   return "";
 }
 
-bool write_wav(OutputFile* f, const float* song, bool pcm16) {
-  SF_INFO info{};
-  info.samplerate = SYNTH_SAMPLE_RATE;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | (pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
-  SNDFILE* sf = sf_open_fd(f->fd, SFM_WRITE, &info, SF_FALSE);
-  if (sf == nullptr) return false;
-  bool ok = true;
-  if (pcm16) {
-    // In slices, so that the 16-bit copy never costs a second song's memory.
-    const sf_count_t slice = 65536;
-    std::vector<int16_t> out(slice * 2);
-    for (sf_count_t start = 0; ok && start < SYNTH_SONG_FRAMES; start += slice) {
-      sf_count_t n = std::min<sf_count_t>(slice, SYNTH_SONG_FRAMES - start);
-      for (sf_count_t i = 0; i < 2 * n; ++i) out[i] = pcm16_sample(song[2 * start + i]);
-      ok = sf_writef_short(sf, out.data(), n) == n;
+bool write_sound(OutputFile* f, int format, const float* song, bool pcm16, std::string* error) {
+  SoundOut s;
+  if (!sound_open(&s, f, format, SYNTH_SONG_FRAMES, error)) return false;
+  // In slices: the 16-bit copy never costs a second song's memory, and the
+  // Vorbis encoder takes no more than it can hold at once.
+  const sf_count_t slice = 65536;
+  std::vector<int16_t> out(pcm16 ? slice * 2 : 0);
+  for (sf_count_t start = 0; start < SYNTH_SONG_FRAMES; start += slice) {
+    sf_count_t n = std::min<sf_count_t>(slice, SYNTH_SONG_FRAMES - start);
+    const float* frames = song + 2 * start;
+    if (pcm16) {
+      for (sf_count_t i = 0; i < 2 * n; ++i) out[i] = pcm16_sample(frames[i]);
+      if (!sound_write_short(&s, out.data(), n)) break;
+    } else if (!sound_write_float(&s, frames, n)) {
+      break;
     }
-  } else {
-    ok = sf_writef_float(sf, song, SYNTH_SONG_FRAMES) == SYNTH_SONG_FRAMES;
   }
-  return sf_close(sf) == 0 && ok;
+  return sound_close(&s, error);
 }
 
-bool write_envelopes(OutputFile* f) {
-  std::FILE* out = fdopen(f->fd, "wb");
-  if (out == nullptr) return false;
-  f->fd = -1;  // the stream owns it now
+bool write_envelopes(OutputFile* f, std::string* error) {
   const int columns = SYNTH_ENVELOPE_COLUMNS;
-  std::vector<unsigned char> row(columns * 4);
-  bool ok = true;
-  for (int r = 0; ok && r < SYNTH_ENVELOPE_ROWS; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      uint32_t bits;
-      std::memcpy(&bits, &synth_envelope_buffer[r][c], 4);
-      for (int b = 0; b < 4; ++b) row[4 * c + b] = static_cast<unsigned char>(bits >> (8 * b));
+  const int rows_per_slice = 1024;
+  std::vector<unsigned char> bytes(static_cast<size_t>(rows_per_slice) * columns * 4);
+  for (int first = 0; first < SYNTH_ENVELOPE_ROWS; first += rows_per_slice) {
+    const int rows = std::min(rows_per_slice, SYNTH_ENVELOPE_ROWS - first);
+    unsigned char* p = bytes.data();
+    for (int r = first; r < first + rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        uint32_t bits;
+        std::memcpy(&bits, &synth_envelope_buffer[r][c], 4);
+        for (int b = 0; b < 4; ++b) *p++ = static_cast<unsigned char>(bits >> (8 * b));
+      }
+    if (!output_write(f, bytes.data(), static_cast<size_t>(p - bytes.data()))) {
+      *error = output_failure(*f, errno);
+      return false;
     }
-    ok = std::fwrite(row.data(), 1, row.size(), out) == row.size();
   }
-  return std::fclose(out) == 0 && ok;
+  return true;
+}
+
+const char* describe(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT: return "32-bit float";
+    case SF_FORMAT_PCM_24: return "24-bit PCM";
+    case SF_FORMAT_PCM_16: return "16-bit PCM";
+    default: return "Ogg Vorbis";
+  }
+}
+
+int run(const Options& o) {
+  // Both outputs are looked at, told apart and claimed before the render, so
+  // that a bad path fails at once and nothing is written over anything.
+  OutputFile sound, envelopes;
+  if (!output_look(&sound, o.sound)) return fail(2, output_failure(sound, errno));
+  int format = 0;
+  std::string error;
+  if (!sound_format_for(sound, o.pcm16, &format, &error)) return fail(2, error);
+  std::vector<const OutputFile*> all = {&sound};
+  if (o.has_envelopes) {
+    if (!output_look(&envelopes, o.envelopes)) return fail(2, output_failure(envelopes, errno));
+    all.push_back(&envelopes);
+  }
+  if (!output_distinct(all, &error)) return fail(2, error);
+  if (!output_open(&sound, o.sound)) return fail(2, output_failure(sound, errno));
+  if (o.has_envelopes && !output_open(&envelopes, o.envelopes)) {
+    int e = errno;
+    output_discard(&sound);
+    return fail(2, output_failure(envelopes, e));
+  }
+
+  std::vector<float> song;
+  try {
+    song.resize(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
+    Progress progress = progress_start("rendering", "ticks", SYNTH_TICKS);
+    progress_while(progress, [&song] { synth_render(song.data()); }, [] { return int64_t{synth_progress()}; });
+  } catch (const std::bad_alloc&) {
+    output_discard(&sound);
+    output_discard(&envelopes);
+    return fail(1, "not enough memory to render the song; nothing written to " + o.sound);
+  } catch (const std::exception& e) {
+    output_discard(&sound);
+    output_discard(&envelopes);
+    return fail(1, std::string("cannot render the song (") + e.what() + "); nothing written to " + o.sound);
+  }
+
+  bool ok = write_sound(&sound, format, song.data(), o.pcm16, &error);
+  if (ok && o.has_envelopes) ok = write_envelopes(&envelopes, &error);
+  if (ok) {
+    // Both files, or a stop signal after both.
+    stop_hold();
+    if (!output_commit(&sound)) {
+      ok = false;
+      error = output_failure(sound, errno);
+    } else if (o.has_envelopes && !output_commit(&envelopes)) {
+      ok = false;
+      error = output_failure(envelopes, errno);
+    }
+    stop_release();
+  }
+  if (!ok) {
+    output_discard(&sound);
+    output_discard(&envelopes);
+    return fail(1, error);
+  }
+  std::fprintf(stderr, "wrote %s (%d frames, %s)%s%s\n", o.sound.c_str(), SYNTH_SONG_FRAMES, describe(format),
+               o.has_envelopes ? " and " : "", o.envelopes.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -104,33 +181,13 @@ int main(int argc, char** argv) {
   }
   Options o;
   std::string problem = parse(argc, argv, &o);
-  if (!problem.empty()) return fail(problem);
-
-  // Claim both files before the render, so that a bad path fails at once.
-  OutputFile wav, envelopes;
-  if (!output_open(&wav, o.wav)) return fail("cannot write " + o.wav + ": " + std::strerror(errno));
-  if (!o.envelopes.empty() && !output_open(&envelopes, o.envelopes)) {
-    int e = errno;
-    output_discard(&wav);
-    return fail("cannot write " + o.envelopes + ": " + std::strerror(e));
+  if (!problem.empty()) return fail(2, problem);
+  stop_signals_install();
+  try {
+    return run(o);
+  } catch (const std::bad_alloc&) {
+    // Short of memory while writing: the stop path removes the temporaries.
+    fail(1, "not enough memory to write " + o.sound);
+    stop_exit(1);
   }
-
-  std::vector<float> song(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
-  render_with_progress(song.data());
-
-  bool ok = write_wav(&wav, song.data(), o.pcm16);
-  if (ok && !o.envelopes.empty()) ok = write_envelopes(&envelopes);
-  if (ok) ok = output_commit(&wav) && (o.envelopes.empty() || output_commit(&envelopes));
-  if (!ok) {
-    int e = errno;
-    output_discard(&wav);
-    output_discard(&envelopes);
-    return fail("writing the output failed: " + std::string(std::strerror(e)));
-  }
-  output_discard(&wav);  // closes what is left open; the files stay
-  output_discard(&envelopes);
-  std::fprintf(stderr, "wrote %s (%d frames, %s)%s%s\n", o.wav.c_str(), SYNTH_SONG_FRAMES,
-               o.pcm16 ? "16-bit PCM" : "32-bit float", o.envelopes.empty() ? "" : " and ",
-               o.envelopes.c_str());
-  return 0;
 }

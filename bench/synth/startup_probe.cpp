@@ -1,0 +1,45 @@
+// The demo's start-up beyond its fixed wait, measured on the real binary:
+// preloaded into build/velquanta, this notes when the five-second wait
+// (SDL_Delay) ends and when the first frame of the show is swapped, prints
+// the seconds between them to standard error and ends the process there.
+// Everything between (audio device, GL state, shaders, the synthesis) is
+// what the viewer waits for after the caption's five seconds.
+#include <dlfcn.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+double wait_end = -1.0;
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+}  // namespace
+
+extern "C" {
+
+void SDL_Delay(uint32_t ms) {
+  using Delay = void (*)(uint32_t);
+  static Delay real = reinterpret_cast<Delay>(dlsym(RTLD_NEXT, "SDL_Delay"));
+  real(ms);
+  if (ms >= 5000) wait_end = now();
+}
+
+void SDL_GL_SwapBuffers(void) {
+  using Swap = void (*)(void);
+  static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers"));
+  real();
+  if (wait_end >= 0.0) {
+    std::fprintf(stderr, "startup_after_wait_s=%.3f\n", now() - wait_end);
+    _exit(0);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,229 @@
+// The unit table: one row per unit type, indexed by opcode, and the one place
+// that says what a unit is. A row gives the unit's name and parameter count,
+// how it uses the value stack, which workspace words it keeps state in and
+// which it reads as modulation, whether its Power calls may be cached,
+// its delay records and noise draws, and how it runs: one frame for the
+// plain machine, one frame inside a block, and a step over a block. The
+// machine, the chain streams, the planner and both renderers read it.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "unit_block.h"
+#include "units.h"
+
+// Stack slots (bit n: the nth value from the bottom) a unit reads and
+// writes when it starts at depth d, the depth it leaves, and the lowest and
+// highest slots it touches (for the planner's bounds check).
+struct SynStackAccess {
+  uint32_t reads, writes;
+  int after;
+  int lowest, highest;
+};
+
+constexpr uint32_t syn_slots(int from, int to) {  // from to to - 1
+  uint32_t m = 0;
+  for (int n = from; n < to; ++n) m |= 1u << n;
+  return m;
+}
+
+using SynStackFunc = SynStackAccess (*)(const uint8_t* bytes, int d);
+using SynBlockFunc = void (*)(const SynBlockRun& r, int unit, int from, int to);
+using SynCountFunc = int (*)(const uint8_t* bytes);
+
+struct SynUnitType {
+  const char* name;
+  uint8_t params;      // parameter bytes in the value stream
+  bool gated;          // with the voice silent it only keeps its stack effect
+  // With the voice silent it gives the same values in every frame when what
+  // it reads does: it keeps no state that moves on its own.
+  bool quiet;
+  bool power;          // its Power arguments repeat: a cache per unit is exact
+  bool pairs;          // keeps state frame to frame: a block runs it beside a neighbour
+  uint8_t state;       // workspace words it keeps state in (bit w)
+  uint8_t modulation;  // words it reads and only a modulation store writes
+  double cost;         // rough cost of a frame, a small stack operation being 1
+  SynStackFunc stack;
+  SynCountFunc records;  // delay records it takes, or null
+  SynCountFunc draws;    // noise values it draws in a sounding frame, or null
+  SynUnitFunc frame;     // one frame, as the plain machine calls it
+  SynFramePart part;     // its part of one frame inside a block
+  SynBlockFunc block;    // a step of its own over a range of frames
+};
+
+namespace syn_rows {
+
+constexpr SynStackAccess push(int d, int n) { return {0, syn_slots(d, d + n), d + n, d, d + n - 1}; }
+constexpr SynStackAccess replace(int d) { return {syn_slots(d - 1, d), syn_slots(d - 1, d), d, d - 1, d - 1}; }
+
+// ENV
+inline SynStackAccess env_stack(const uint8_t*, int d) { return push(d, 1); }
+inline void env_part(SynUnitFrames& x, double* sp, int) { synENV_func(x.u, sp); }
+
+// VCO: a noise oscillator takes the seed its block run placed before the
+// chain's first draw of the frame, past the draws of those before it.
+inline SynStackAccess vco_stack(const uint8_t*, int d) { return push(d, 1); }
+inline int vco_draws(const uint8_t* b) { return syn_draws_noise(b[6]) ? 1 : 0; }
+inline void vco_part(SynUnitFrames& x, double* sp, int s) {
+  if (x.p.draw >= 0) {
+    *x.u.context->seed = x.rows->seed[s];
+    syn_random_skip(x.u.context->seed, x.p.draw);
+  }
+  synVCO_func(x.u, sp);
+}
+// A step of its own keeps the phase and the modulation in registers.
+void vco_block(const SynBlockRun& r, int k, int from, int to);
+
+// VCF, DST
+inline SynStackAccess replace_stack(const uint8_t*, int d) { return replace(d); }
+inline void vcf_part(SynUnitFrames& x, double* sp, int) { synVCF_func(x.u, sp); }
+inline void dst_part(SynUnitFrames& x, double* sp, int) { synDST_func(x.u, sp); }
+
+// DLL: its records come from the block run, its lines run over the whole
+// block where they can (render_block.cpp).
+inline int dll_records(const uint8_t* b) { return b[7]; }
+inline void dll_part(SynUnitFrames& x, double* sp, int) {
+  int m = x.fixed ? x.m : syn_delay_modulation(x.record, x.u.value[4], x.u.value[5]);
+  sp[-1] = syn_delay_lines(x.u.value, x.u.byte, x.record, sp[-1], m);
+}
+void dll_block(const SynBlockRun& r, int k, int from, int to);
+
+// FOP: the operation is known once per block, so each code gets a loop.
+inline SynStackAccess fop_stack(const uint8_t* b, int d) {
+  switch (b[0]) {
+    case 1: return {0, 0, d - 1, d - 1, d - 1};
+    case 2: case 3: return {syn_slots(d - 2, d), syn_slots(d - 2, d - 1), d - 1, d - 2, d - 1};
+    case 4: return {syn_slots(d - 1, d), syn_slots(d, d + 1), d + 1, d - 1, d};
+    case 5: return {syn_slots(d - 2, d), syn_slots(d - 2, d), d, d - 2, d - 1};
+    case 6: case 7: return {syn_slots(d - 2, d), syn_slots(d - 1, d), d, d - 2, d - 1};
+    case 8: return {syn_slots(d - 4, d), syn_slots(d - 4, d - 2), d - 2, d - 4, d - 1};
+    default: return {0, 0, d, d, d};
+  }
+}
+inline void fop_part(SynUnitFrames& x, double* sp, int) { synFOP_func(x.u, sp); }
+template <int Code>
+inline void fop_code_part(SynUnitFrames&, double* sp, int) { syn_stack_op<Code>(sp); }
+inline void fop_block(const SynBlockRun& r, int k, int from, int to) {
+  switch (r.plan->bytes[r.plan->unit[k].value]) {
+    case 1: syn_block_frames<fop_code_part<1>>(r, k, from, to); break;
+    case 2: syn_block_frames<fop_code_part<2>>(r, k, from, to); break;
+    case 3: syn_block_frames<fop_code_part<3>>(r, k, from, to); break;
+    case 4: syn_block_frames<fop_code_part<4>>(r, k, from, to); break;
+    case 5: syn_block_frames<fop_code_part<5>>(r, k, from, to); break;
+    case 6: syn_block_frames<fop_code_part<6>>(r, k, from, to); break;
+    case 7: syn_block_frames<fop_code_part<7>>(r, k, from, to); break;
+    case 8: syn_block_frames<fop_code_part<8>>(r, k, from, to); break;
+    default: break;  // leaves the stack as it is
+  }
+}
+
+// FST: a store read by a unit in another step also goes into its row.
+inline SynStackAccess fst_stack(const uint8_t*, int d) { return {syn_slots(d - 1, d), 0, d, d - 1, d - 1}; }
+inline void fst_part(SynUnitFrames& x, double* sp, int s) {
+  synFST_func(x.u, sp);
+  if (x.p.row >= 0) x.rows->store[x.p.row][s + 1] = x.row_word->f;
+}
+
+// PAN
+inline SynStackAccess pan_stack(const uint8_t*, int d) { return {syn_slots(d - 1, d), syn_slots(d - 1, d + 1), d + 1, d - 1, d}; }
+inline void pan_part(SynUnitFrames& x, double* sp, int) { synPAN_func(x.u, sp); }
+
+// OUT: a block keeps every frame's quad.
+inline SynStackAccess out_stack(const uint8_t*, int d) { return {syn_slots(d - 2, d), 0, d - 2, d - 2, d - 1}; }
+inline void out_part(SynUnitFrames& x, double* sp, int s) { syn_out(x.u, sp, x.quads[s]); }
+
+// ACC: the instruments' quads of the frame, wherever the block run has them.
+inline SynStackAccess acc_stack(const uint8_t*, int d) { return push(d, 2); }
+inline void acc_part(SynUnitFrames& x, double* sp, int s) {
+  syn_accumulate(x.u.byte, [&x, s](int b) { return x.acc + b * x.acc_stride + 4 * s; }, sp);
+}
+
+// The end of a chain is no unit.
+inline SynStackAccess end_stack(const uint8_t*, int d) { return {0, 0, d, d, d}; }
+inline void end_part(SynUnitFrames&, double*, int) {}
+
+constexpr uint8_t words(std::initializer_list<int> w) {
+  uint8_t m = 0;
+  for (int b : w) m = static_cast<uint8_t>(m | 1 << b);
+  return m;
+}
+
+}  // namespace syn_rows
+
+// name, params, gated, quiet, power, pairs, state, modulation, cost, and
+// the functions.
+inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
+    {"END", 0, false, true, false, false, 0, 0, 0.0, syn_rows::end_stack, nullptr, nullptr, nullptr,
+     syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
+    {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), 3.0,
+     syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
+    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 9.0,
+     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
+    {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
+     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_block_frames<syn_rows::vcf_part>},
+    {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, 3.0, syn_rows::replace_stack, nullptr,
+     nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
+    // Its state is in its delay records; each line adds to its cost.
+    {"DLL", 8, false, false, false, false, 0, 0, 2.0, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
+     synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
+    {"FOP", 1, false, true, false, false, 0, 0, 1.0, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
+     syn_rows::fop_part, syn_rows::fop_block},
+    {"FST", 2, false, true, false, false, 0, 0, 1.0, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
+     syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>},
+    {"PAN", 1, false, true, false, false, 0, 0, 1.0, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
+     syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
+    {"OUT", 2, false, true, false, false, 0, 0, 1.5, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
+     syn_rows::out_part, syn_block_frames<syn_rows::out_part>},
+    {"ACC", 1, false, false, false, false, 0, 0, 4.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
+     syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
+};
+
+// Per frame of a delay record (a line), on top of its unit's own cost: a
+// block runs four lines side by side.
+constexpr double SYN_COST_PER_RECORD = 1.3;
+
+// Delay records and noise draws of a unit with these parameter bytes.
+inline int syn_unit_records(uint8_t op, const uint8_t* bytes) {
+  return syn_unit_types[op].records ? syn_unit_types[op].records(bytes) : 0;
+}
+inline int syn_unit_draws(uint8_t op, const uint8_t* bytes) {
+  return syn_unit_types[op].draws ? syn_unit_types[op].draws(bytes) : 0;
+}
+
+// What the block renderer calls besides a row's step, made from the rows at
+// compile time: a unit's frame inside a group, and two units side by side.
+using SynGroupFunc = void (*)(SynUnitFrames& x, int s);
+using SynPairFunc = void (*)(const SynBlockRun& r, int a, int b, int from, int to);
+
+template <int Op>
+void syn_unit_group_frame(SynUnitFrames& x, int s) {
+  syn_block_frame<syn_unit_types[Op].part>(x, s);
+}
+
+// Only units that keep state are paired (the planner asks the rows).
+template <int A, int B>
+void syn_unit_pair(const SynBlockRun& r, int a, int b, int from, int to) {
+  if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs)
+    syn_pair_frames<syn_unit_types[A].part, syn_unit_types[B].part>(r, a, b, from, to);
+}
+
+template <int... Op>
+constexpr std::array<SynGroupFunc, SYN_OPCODES> syn_make_groups(std::integer_sequence<int, Op...>) {
+  return {{&syn_unit_group_frame<Op>...}};
+}
+template <int A, int... B>
+constexpr std::array<SynPairFunc, SYN_OPCODES> syn_make_pair_row(std::integer_sequence<int, B...>) {
+  return {{&syn_unit_pair<A, B>...}};
+}
+template <int... A>
+constexpr std::array<std::array<SynPairFunc, SYN_OPCODES>, SYN_OPCODES> syn_make_pairs(std::integer_sequence<int, A...>) {
+  return {{syn_make_pair_row<A>(std::make_integer_sequence<int, SYN_OPCODES>())...}};
+}
+
+inline constexpr std::array<SynGroupFunc, SYN_OPCODES> syn_unit_groups =
+    syn_make_groups(std::make_integer_sequence<int, SYN_OPCODES>());
+inline constexpr std::array<std::array<SynPairFunc, SYN_OPCODES>, SYN_OPCODES> syn_unit_pairs =
+    syn_make_pairs(std::make_integer_sequence<int, SYN_OPCODES>());

@@ -1,0 +1,145 @@
+// A capture stopped early, by a signal, by its window or by a failure late
+// in the run: the older video stays as it was and nothing is left behind,
+// beside the video or in the scratch folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture_run.h"
+#include "process.h"
+
+namespace {
+
+bool has_name_starting(const std::string& dir, const std::string& start) {
+  for (const std::string& name : list_dir(dir))
+    if (name.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+// A folder with an older video in it, and a scratch folder of its own.
+struct Scene {
+  std::string dir = make_dir("stop");
+  std::string video = dir + "/show.mkv";
+  std::string scratch = dir + "/scratch";
+  Scene() {
+    mkdir(scratch.c_str(), 0755);
+    shell_output("printf 'older video' > '" + video + "'");
+  }
+  ~Scene() { remove_dir(dir); }
+  std::vector<std::string> env() const { return {"TMPDIR=" + scratch}; }
+  bool encoding() const { return has_name_starting(scratch, "velquanta-capture-log"); }
+  void expect_untouched() const {
+    EXPECT_TRUE(read_file(video) == "older video") << "the older video was replaced";
+    EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"scratch", "show.mkv"}));
+    EXPECT_EQ(list_dir(scratch), std::vector<std::string>{});
+  }
+};
+
+Process start_capture(const Scene& s, const std::vector<std::string>& extra = {},
+                      const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv = {capture_tool(), "--out", s.video};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  std::vector<std::string> all_env = s.env();
+  all_env.insert(all_env.end(), env.begin(), env.end());
+  return start_process(argv, all_env);
+}
+
+TEST(CaptureStop, SignalsEndTheCaptureWith128PlusTheSignalAndKeepTheOlderVideo) {
+  struct Case {
+    int sig;
+    bool while_encoding;  // else at start-up, while the song is rendered
+  };
+  for (const Case& c : {Case{SIGINT, false}, Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGHUP, true}}) {
+    Scene s;
+    Process p = start_capture(s);
+    ASSERT_TRUE(wait_until([&] {
+      return c.while_encoding ? s.encoding() : has_name_starting(s.dir, "show.mkv.");
+    })) << "the capture did not get going";
+    kill(p.pid, c.sig);
+    ProcessResult r = wait_process(p, 120000);
+    ASSERT_TRUE(r.exited) << strsignal(c.sig);
+    EXPECT_EQ(r.status, 128 + c.sig) << strsignal(c.sig) << " " << r.err;
+    s.expect_untouched();
+  }
+}
+
+TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
+  for (bool while_encoding : {false, true}) {
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok());
+    Scene s;
+    Process p = start_capture(s, {}, {display.env()});
+    std::string window;
+    ASSERT_TRUE(wait_until([&] {
+      window = shell_output("DISPLAY=" + display.name + " xdotool search --name '^velquanta-capture$' 2>/dev/null | head -n 1");
+      return !window.empty() && (!while_encoding || s.encoding());
+    }));
+    ASSERT_TRUE(close_window(display.name, std::stoul(window)));
+    ProcessResult r = wait_process(p, 120000);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("velquanta-capture: the window was closed: the capture to " + s.video), std::string::npos)
+        << r.err;
+    s.expect_untouched();
+  }
+}
+
+TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
+  Scene s;
+  Process p = start_capture(s);
+  std::string encoder;
+  ASSERT_TRUE(wait_until([&] {
+    encoder = shell_output("pgrep -P " + std::to_string(p.pid) + " ffmpeg");
+    return !encoder.empty() && s.encoding();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let frames flow
+  shell_output("kill -KILL " + encoder);
+  ProcessResult r = wait_process(p, 120000);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("velquanta-capture: cannot write " + s.video + ": ffmpeg stopped taking frames (Broken pipe)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("ffmpeg was killed by signal 9"), std::string::npos) << r.err;
+  s.expect_untouched();
+}
+
+TEST(CaptureStop, FullDiskSaysWhyAndLeavesTheOlderFiles) {
+  // ulimit -f with SIGXFSZ ignored: a file may not grow past the limit and
+  // the write fails with EFBIG, as on a full disk. Two seconds of lossless
+  // video pass 500 kB, and their WAV 100 kB.
+  struct Case {
+    std::string args;
+    int limit_kb;
+    std::string expected;  // what the message says after the tool's name
+  };
+  Scene s;
+  const std::string frames = s.dir + "/frames";
+  const Case cases[] = {
+      {"--out '" + s.video + "' --lossless --fps 30 --from 17 --to 19", 500, "cannot write " + s.video + ": "},
+      {"--frames '" + frames + "' --fps 30 --from 17 --to 19", 100,
+       "cannot write " + frames + "/soundtrack.wav: File too large"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = run_process({"bash", "-c",
+                                   "trap '' XFSZ; ulimit -f " + std::to_string(c.limit_kb) + "; exec '" +
+                                       capture_tool() + "' " + c.args},
+                                  s.env(), 600000);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("velquanta-capture: " + c.expected), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".tmp."), std::string::npos) << "names a temporary: " << r.err;
+    EXPECT_TRUE(read_file(s.video) == "older video") << "the older video was replaced";
+    EXPECT_EQ(list_dir(s.scratch), std::vector<std::string>{});
+  }
+  EXPECT_EQ(list_dir(frames), std::vector<std::string>{});
+}
+
+}  // namespace

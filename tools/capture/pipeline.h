@@ -1,0 +1,25 @@
+// The capture's frame loop. Every frame from the start of the show is drawn,
+// so the trail, the beat accumulator and the growing figures are those of a
+// whole run; only the frames of the range are read back and stored.
+// Overlapped, drawing, reading back and storing run side by side: a ring of
+// pixel buffers between the first two, a writer thread after them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "frame_writer.h"
+#include "progress.h"
+#include "virtual_clock.h"
+
+enum class RunEnd { done, failed, window_closed };
+
+struct FrameRun {
+  FrameRate rate;
+  int64_t first = 0, end = 0;  // the range to store
+  bool serial = false;
+  StoreFrame store = nullptr;
+  void* target = nullptr;
+  Progress* progress = nullptr;  // counts every frame drawn, pre-roll too
+};
+
+RunEnd run_frames(const FrameRun& run, std::string& error);

@@ -1,7 +1,0 @@
-// The render's progress on standard error: a bar on a terminal, a line
-// every tenth otherwise.
-#pragma once
-
-// Renders the song into buffer on a worker thread while the calling thread
-// reports progress; returns when the render is done.
-void render_with_progress(float* buffer);
