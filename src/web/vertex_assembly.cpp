@@ -141,11 +141,3 @@ bool shim_clip_segment(shim_vertex& a, float wa[3], shim_vertex& b, float wb[3],
   b = lerp(a0, b0, u1);
   return true;
 }
-
-void shim_thin_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
-                       const int viewport[4], shim_vertex out[2]) {
-  out[0] = a;
-  out[1] = b;
-  to_device(wa, viewport, 0, 0, out[0]);
-  to_device(wb, viewport, 0, 0, out[1]);
-}

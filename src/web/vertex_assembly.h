@@ -28,7 +28,7 @@ struct shim_vertex {
 };
 
 // Room for the largest primitive a frame draws (a turtle run of the fourth
-// tree has some 14,000 vertices; a wide line needs six per segment).
+// tree has some 14,000 vertices).
 constexpr int SHIM_MAX_VERTICES = 1 << 18;
 
 struct shim_state {
@@ -67,9 +67,6 @@ void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_verte
 // viewport rectangle, moving the ends and their colours and texture
 // coordinates along it; false when nothing of it is inside.
 bool shim_clip_segment(shim_vertex& a, float wa[3], shim_vertex& b, float wb[3], const int viewport[4]);
-// A one-pixel segment in normalised device coordinates (two vertices).
-void shim_thin_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
-                       const int viewport[4], shim_vertex out[2]);
 
 // A texture coordinate of the 512x512 feedback picture on the 514x514
 // texture that holds it inside a black ring of texels.

@@ -159,6 +159,22 @@ TEST(Shim, WideSegmentIsAQuadSquareToTheLine) {
   EXPECT_NEAR((right + 1) * 1024 / 2, 300.5, 1e-3);
 }
 
+// A line from inside the 512x512 viewport to far above it ends at its top
+// edge, its colour taken along; one wholly outside is dropped.
+TEST(Shim, LinesAreClippedToTheViewport) {
+  const int viewport[4] = {0, 0, 512, 512};
+  shim_vertex a{}, b{};
+  a.r = 0, b.r = 1;
+  float wa[3] = {100, 256, 0}, wb[3] = {100, 1280, 0};
+  ASSERT_TRUE(shim_clip_segment(a, wa, b, wb, viewport));
+  EXPECT_FLOAT_EQ(wb[1], 512);
+  EXPECT_FLOAT_EQ(wa[1], 256);
+  EXPECT_NEAR(b.r, 0.25, 1e-6);
+  float wc[3] = {600, 10, 0}, wd[3] = {700, 20, 0};
+  shim_vertex c{}, d{};
+  EXPECT_FALSE(shim_clip_segment(c, wc, d, wd, viewport));
+}
+
 TEST(Shim, FeedbackCoordinatesLandOnTheInnerTexels) {
   // Texel centres of the 512 picture are texel centres of the 514 texture.
   EXPECT_NEAR(shim_ringed_coordinate(0.5f / 512) * 514, 1.5, 1e-4);

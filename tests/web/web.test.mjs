@@ -84,17 +84,33 @@ async function desktopFiles() {
   return { frames: files.slice(0, SCENES.length), song: files[SCENES.length], song16: files[SCENES.length + 1] };
 }
 
+// VELQUANTA_WEB_TRACE=1 follows the live page on standard error.
+function trace(text) {
+  if (process.env.VELQUANTA_WEB_TRACE) console.error(`live page: ${text}`);
+}
+
 // The live page from load to the end of the show; what it saw on the way.
 async function livePage() {
   const { page, problems } = await openPage(liveBrowser, url, recordHandedAudio, HANDED_BUFFERS);
   const seen = { problems };
+  const watch = process.env.VELQUANTA_WEB_TRACE && setInterval(async () => {
+    try {
+      trace(`state ${await page.evaluate(() => velquanta.state() + " " + document.title + " " + velquanta.message())}`);
+    } catch (e) {
+      trace(`state unknown: ${e.message}`);
+    }
+  }, 10000);
   await waitForState(page, ["ready"], 10 * MINUTES);
+  if (watch) clearInterval(watch);
+  trace("ready");
   await page.mouse.click(512, 384);
   await waitForState(page, ["playing"], MINUTES);
   const early = await page.evaluate(() => velquanta.musicTime());
   await page.waitForFunction((t) => velquanta.musicTime() > t + 1, { timeout: MINUTES, polling: 100 }, early);
   seen.audioState = await page.evaluate(() => velquanta.audioState());
+  trace(`playing, audio ${seen.audioState}`);
   seen.songHash = await page.evaluate(() => velquanta.songHash());
+  trace("song hashed");
   await page.waitForFunction((n) => window.__velquantaHanded.length >= n, { timeout: MINUTES, polling: 200 }, HANDED_BUFFERS);
   seen.handed = Buffer.from(
     await page.evaluate(() => {
@@ -112,12 +128,14 @@ async function livePage() {
     }),
     "base64",
   );
+  trace("samples read");
   // The audio pauses at music time 164.9, about frame clock 166.6.
   const clockAt = async (t) => {
     await page.waitForFunction((t) => velquanta.frameClock() >= t, { timeout: 5 * MINUTES, polling: 100 }, t);
     return page.evaluate(() => velquanta.musicTime());
   };
   seen.pausedMusic = [await clockAt(166.9), await clockAt(167.6)];
+  trace(`paused at music time ${seen.pausedMusic}`);
   await waitForState(page, ["ended"], 5 * MINUTES);
   seen.end = await page.evaluate(() => ({ frameClock: velquanta.frameClock(), musicTime: velquanta.musicTime() }));
   await page.close();
