@@ -73,7 +73,8 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-in_root() { chroot "$ROOT" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+ISOLATE=()
+in_root() { "${ISOLATE[@]}" chroot "$ROOT" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 mount_into_root() {
   mount --bind /proc "$ROOT/proc" && MOUNTS+=("$ROOT/proc")
@@ -118,4 +119,9 @@ git -C "$CLONE" checkout -q --detach "$commit"
 echo "Testing $commit on $(in_root cat /etc/debian_version) (Debian 13)" >&2
 # No display: test.sh starts its own Xvfb. No CI: the sanitizer passes run on
 # the host only. No browser test: its Chromium runs on the host.
+# The tests run in a network namespace of their own: the X and sound servers
+# in the root choose display numbers and sockets by the root's /tmp, and
+# would otherwise meet the host's servers in the abstract socket names that
+# one network namespace shares.
+ISOLATE=(unshare --net)
 in_root env VELQUANTA_WEB=0 bash -c 'cd /build/velquanta && exec bash scripts/test.sh "$@"' test.sh "$@"
