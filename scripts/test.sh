@@ -20,10 +20,12 @@ if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
   configure_and_build build-sanitize -DVELQUANTA_SANITIZE=ON -DVELQUANTA_TESTS=ON -DVELQUANTA_TOOLS=OFF -DVELQUANTA_BENCH=OFF
   # The fast unwinder: the full one deadlocks when it runs inside Mesa's JIT
   # registering its unwind tables. The first frame still names the library.
-  # A second try only for a test whose leak checker itself crashed, which it
-  # rarely does while Mesa's threads come and go; a real finding fails twice.
+  # Mesa's rasterizer draws on the calling thread (the same pixels): its
+  # worker threads, still winding down when the leak checker stops the
+  # process at exit, crash the checker more often than not. A second try
+  # stays for a checker that crashes all the same; a real finding fails twice.
   # The whole-show run (minutes, even unchecked) is left to the first pass.
-  ASAN_OPTIONS=detect_leaks=1 \
+  LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long -E '^WholeShow\.' --repeat until-pass:2
