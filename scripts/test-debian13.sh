@@ -14,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exec sudo -E bash "$0" "$@"
 fi
 
-ROOT="${VELQUANTA_DEBIAN13_ROOT:-/var/cache/velquanta/debian13}"
+ROOT=$(realpath -m "${VELQUANTA_DEBIAN13_ROOT:-/var/cache/velquanta/debian13}")
 SUITE=trixie
 case "$ROOT" in
   "$PWD" | "$PWD"/*) echo "the Debian 13 root must lie outside the checkout: $ROOT" >&2; exit 2 ;;

@@ -31,6 +31,13 @@ double resident_mb() {
   return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// CPU seconds of every thread of the process so far.
+double process_cpu_seconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
+}
+
 double peak_mb() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
@@ -48,15 +55,17 @@ void reference(float* buffer, int) { synth_render_reference(buffer); }
 
 void render(benchmark::State& state, void (*renderer)(float*, int), int threads) {
   if (state_mb < 0.0) std::memset(song, 0, sizeof song);
-  double seconds = 0.0;
+  double seconds = 0.0, cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     double before = resident_mb();
     synth_reset();
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
+    double cpu_start = process_cpu_seconds();
     renderer(song, threads);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += process_cpu_seconds() - cpu_start;
     if (state_mb < 0.0) state_mb = resident_mb() - before;
   }
   double per_render = seconds / state.iterations();
@@ -66,6 +75,9 @@ void render(benchmark::State& state, void (*renderer)(float*, int), int threads)
   state.counters["ns_per_frame"] = per_render * 1e9 / SYNTH_SONG_FRAMES;
   state.counters["ns_per_unit"] = per_render * 1e9 / SYNTH_SONG_FRAMES / kUnitsPerFrame;
   state.counters["threads"] = threads;
+  // All threads' CPU time per render: on a machine shared with other work
+  // the wall time also shows how much of it this process was given.
+  state.counters["cpu_s"] = cpu / state.iterations();
   state.counters["peak_rss_MB"] = peak_mb();
   state.counters["synth_state_MB"] = state_mb;
 }

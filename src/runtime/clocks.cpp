@@ -47,5 +47,11 @@ void advance_frame_clock(uint32_t start_ticks, uint32_t end_ticks) {
 
 void frame_epilogue(uint32_t start_ticks) {
   SDL_GL_SwapBuffers();
+#ifdef __EMSCRIPTEN__
+  // A browser's swap returns at once: its driver advances the frame clock
+  // from one frame's start to the next instead.
+  (void)start_ticks;
+#else
   advance_frame_clock(start_ticks, SDL_GetTicks());
+#endif
 }

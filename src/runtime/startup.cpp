@@ -33,6 +33,9 @@ void init_sdl() {
 // layer over SDL2 passes only the title on, so the icon title is also set
 // on the window directly once it exists.
 static void set_icon_title(const char* icon) {
+#ifdef __EMSCRIPTEN__
+  (void)icon;  // a browser page has a title only
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.wmwindow) return;
@@ -40,6 +43,7 @@ static void set_icon_title(const char* icon) {
   XSetIconName(info.info.x11.display, info.info.x11.wmwindow, icon);
   XFlush(info.info.x11.display);
   if (info.info.x11.unlock_func) info.info.x11.unlock_func();
+#endif
 }
 
 void set_captions(const char* title, const char* icon) {

@@ -119,6 +119,54 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
 
 }  // namespace
 
+// The filter's frames from to to - 1, its state words in registers and its
+// frequency modulation from its row or its workspace: the same expressions
+// as synVCF_func, rounded to float where that stores them.
+void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  SynUnitCall& u = x.u;
+  SynWord* w = u.work;
+  const float* modulation = &w[4].f;
+  int stride = 0;
+  for (int n = 0; n < x.p.loads; ++n)
+    if (x.p.load[n].word == 4) {
+      modulation = &x.rows->store[x.p.load[n].row][1 - x.p.load[n].lag];
+      stride = 1;
+    }
+  if (u.voice->note != 0) {
+    double frequency = u.value[0], resonance = u.value[1];
+    int type = u.byte[2];
+    float low = w[0].f, high = w[1].f, band = w[2].f, f = w[3].f;
+    double* top = &x.rows->stack[0][x.p.depth - 1];
+    for (int s = from; s < to; ++s) {
+      double input = top[s * SYN_STACK_SIZE];
+      double g = frequency + modulation[s * stride];
+      g = g * g;
+      f = static_cast<float>(g);
+      double next_low = low + g * band;
+      double next_high = input - next_low - resonance * band;
+      double next_band = band + g * next_high;
+      low = static_cast<float>(next_low);
+      high = static_cast<float>(next_high);
+      band = static_cast<float>(next_band);
+      double y = 0.0;
+      if (type & 1) y += low;
+      if (type & 2) y += high;
+      if (type & 4) y += band;
+      if (type & 8) y = y + low - high;
+      top[s * SYN_STACK_SIZE] = y;
+    }
+    w[0].f = low;
+    w[1].f = high;
+    w[2].f = band;
+    w[3].f = f;
+  }
+  // Any other loaded word, and the modulation, end as the last frame left
+  // them.
+  for (int n = 0; n < x.p.loads; ++n)
+    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
+}
+
 void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
   SynUnitFrames x = syn_unit_frames_of(r, k);
   int flags = x.u.byte[6];

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +159,7 @@ TEST(WavTool, TwoFloatExportsAreByteIdentical) {
   EXPECT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b) << "the two exports differ";
   EXPECT_EQ(a.find("PEAK"), std::string::npos);
+  shell_output("rm -rf '" + dir + "'");
 }
 
 // The extension names the format, as far as libsndfile writes it here.
@@ -266,16 +268,18 @@ TEST(WavTool, SymlinksAreFollowedAndDevicesFifosAndPipesWrittenInPlace) {
     mode_t type;          // what that name must still be
     const char* song;     // the file that must then hold the song
   };
-  // Root may make a null device of its own; others write to the shared one,
-  // which they cannot replace anyway.
-  const bool root = geteuid() == 0;
-  const std::string null_device = root ? "null" : "/dev/null";
+  // A null device of the test's own where it may make one (root, with the
+  // right to make device nodes); else the shared one, which only root could
+  // replace anyway.
+  const std::string node_dir = case_dir("device-node");
+  const std::string null_device =
+      mknod((node_dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? node_dir + "/null" : "/dev/null";
   const Case cases[] = {
       {"symlink", "echo older > real.wav; ln -s real.wav link.wav", "$T link.wav", "link.wav", S_IFLNK, "real.wav"},
       {"dangling symlink", "mkdir sub; ln -s sub/new.wav link.wav", "$T link.wav", "link.wav", S_IFLNK, "sub/new.wav"},
       {"pipe", "", "set -o pipefail; $T - | cat > piped.wav", nullptr, 0, "piped.wav"},
       {"fifo", "mkfifo fifo", "cat fifo > read.wav & $T fifo; s=$?; wait; exit $s", "fifo", S_IFIFO, "read.wav"},
-      {"device", root ? "mknod null c 1 3" : "", "$T " + null_device, root ? "null" : nullptr, S_IFCHR, nullptr},
+      {"device", "", "$T " + null_device, null_device.c_str(), S_IFCHR, nullptr},
   };
   for (const Case& c : cases) {
     const std::string dir = case_dir(std::string("in-place-") + c.name);
@@ -283,12 +287,13 @@ TEST(WavTool, SymlinksAreFollowedAndDevicesFifosAndPipesWrittenInPlace) {
                                 "{ " + c.command + "\n}");
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     if (c.output) {
-      EXPECT_EQ(file_type(dir + "/" + c.output), c.type) << c.name;
+      EXPECT_EQ(file_type(c.output[0] == '/' ? c.output : dir + "/" + c.output), c.type) << c.name;
     }
     if (c.song) {
       EXPECT_TRUE(holds_the_song(dir + "/" + c.song)) << c.name;
     }
     for (const std::string& name : list_dir(dir)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << c.name;
+    shell_output("rm -rf '" + dir + "'");  // a whole song each; /tmp may be memory
   }
 }
 

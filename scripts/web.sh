@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The show in a browser: installs what is missing, builds the WebAssembly
+# version into build-web/ (velquanta.html with its .js and .wasm) and serves
+# it on 127.0.0.1 with the cross-origin isolation headers that its worker
+# threads need. --build only builds. VELQUANTA_WEB_PORT picks the port
+# (8080 unless set; 0 takes any free one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+
+# Debian's emscripten brings clang, lld, binaryen and node with it; a node
+# that came from elsewhere is taken as it is.
+web_packages="emscripten cmake make"
+command -v node >/dev/null 2>&1 || web_packages="$web_packages nodejs"
+ensure_packages $web_packages
+
+# Emscripten's JavaScript tools need Debian's node modules (acorn), which a
+# node that is not Debian's does not look for by itself.
+acorn=$(dpkg -L node-acorn 2>/dev/null | grep '/acorn/package.json$' | head -n 1 || true)
+[ -n "$acorn" ] && export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
+
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j "$(nproc)"
+echo "Built build-web/velquanta.html" >&2
+
+[ "${1:-}" = "--build" ] && exit 0
+exec node src/web/serve.mjs build-web "${VELQUANTA_WEB_PORT:-8080}"

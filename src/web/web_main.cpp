@@ -1,0 +1,188 @@
+// The browser's entry point and main-loop driver. The browser owns the main
+// loop: start-up runs as a sequence of steps, one or more per browser frame
+// (the 5 s wait counted, not slept; the precalculation between frames; the
+// click that starts the sound), then each browser frame draws one frame of
+// the show. With ?fps=N in the address the show runs on the capture tool's
+// fixed clock instead, without sound, as far as the page asks.
+#include <GL/gl.h>
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx.h"
+#include "playback.h"
+#include "precalc.h"
+#include "scenes.h"
+#include "startup.h"
+#include "synth.h"
+#include "virtual_clock.h"
+#include "web_page.h"
+
+namespace {
+
+enum web_step { STEP_WAIT, STEP_PRECALC, STEP_READY, STEP_PLAYING };
+
+constexpr uint32_t kWaitMs = 5000;
+constexpr int kWidth = 1024, kHeight = 768;
+
+web_step step = STEP_WAIT;
+uint32_t wait_start = 0;
+uint32_t last_frame_start = 0;
+bool first_frame = true;
+double frames_drawn = 0;  // for the page's frame rate
+
+// The fixed clock: the next frame to draw and the frame the page waits for.
+int fixed_fps = 0;
+VirtualClock fixed_clock;
+int64_t fixed_next = 0;
+int64_t fixed_target = -1;
+
+// The last frame the fixed clock was asked for, top row first, RGB.
+uint8_t frame_rgba[kWidth * kHeight * 4];
+uint8_t frame_rgb[kWidth * kHeight * 3];
+
+void read_frame() {
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame_rgba);
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* in = frame_rgba + static_cast<size_t>(kHeight - 1 - y) * kWidth * 4;
+    uint8_t* out = frame_rgb + static_cast<size_t>(y) * kWidth * 3;
+    for (int x = 0; x < kWidth; ++x) {
+      out[3 * x] = in[4 * x];
+      out[3 * x + 1] = in[4 * x + 1];
+      out[3 * x + 2] = in[4 * x + 2];
+    }
+  }
+}
+
+// Start-up steps 8 to 14 of the desktop demo, after the wait.
+void prepare_show() {
+  if (fixed_fps == 0 && !open_audio()) {
+    fwrite("SDL_OpenAudio() failed\n", 1, 23, stderr);
+    SDL_Quit();
+    exit(1);
+  }
+  if (fixed_fps == 0) web_keep_audio_context();
+  init_gl_state();
+  build_shaders();
+  SDL_ShowCursor(SDL_DISABLE);
+  precalc_start();
+  step = STEP_PRECALC;
+}
+
+// The desktop main loop's event handling: an Escape release or a quit
+// event ends the show.
+void poll_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if ((event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_ESCAPE) || event.type == SDL_QUIT) exit(0);
+  }
+}
+
+// One frame of the live show. The swap returns at once in a browser (the
+// page shows the frame when the callback returns), so the frame clock is
+// advanced by the time from one frame's start to the next.
+void live_frame() {
+  const uint32_t now = SDL_GetTicks();
+  if (!first_frame) advance_frame_clock(last_frame_start, now);
+  first_frame = false;
+  last_frame_start = now;
+  render();
+  ++frames_drawn;
+  poll_events();
+}
+
+// The next frame of the fixed clock, while the page waits for one, as the
+// capture tool draws it: frame k at k / fps of the show. One a callback,
+// so every frame is shown as the browser shows the live ones.
+void fixed_frame() {
+  if (fixed_next > fixed_target) return;
+  const int64_t k = fixed_next++;
+  timedelta = frame_clock(k, fixed_clock.rate);
+  const int32_t position = clock_position(fixed_clock, k);
+  sync_snapshot(position);
+  render_scenes(music_time(position));
+  ++frames_drawn;
+  if (k == fixed_target) {
+    read_frame();
+    web_frame_drawn(static_cast<double>(k));
+  }
+}
+
+void main_loop_step() {
+  switch (step) {
+    case STEP_WAIT:
+      // The desktop demo waits 5000 ms here; the fixed clock, like the
+      // capture tool, does not.
+      if (fixed_fps > 0 || SDL_GetTicks() - wait_start >= kWaitMs) prepare_show();
+      break;
+    case STEP_PRECALC:
+      web_show_progress(precalc_progress(), SYNTH_TICKS);
+      if (!precalc_done()) break;
+      step = fixed_fps > 0 ? STEP_PLAYING : STEP_READY;
+      web_set_state(fixed_fps > 0 ? "playing" : "ready");
+      break;
+    case STEP_READY:
+      break;  // until the click
+    case STEP_PLAYING:
+      if (fixed_fps > 0) fixed_frame();
+      else live_frame();
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The click that starts the show: browsers allow sound only after one.
+EMSCRIPTEN_KEEPALIVE void velquanta_start() {
+  if (step != STEP_READY) return;
+  web_resume_audio();
+  SDL_PauseAudio(0);
+  set_captions(CAPTION_SHOW, CAPTION_ICON);
+  step = STEP_PLAYING;
+  web_set_state("playing");
+}
+
+// Fixed clock: draw on up to frame k; the page hears of it through
+// web_frame_drawn. Returns false for a frame already passed.
+EMSCRIPTEN_KEEPALIVE int velquanta_run_until(double k) {
+  if (fixed_fps == 0 || k < fixed_next - 1) return 0;
+  if (k == fixed_next - 1) {
+    web_frame_drawn(k);
+    return 1;
+  }
+  fixed_target = static_cast<int64_t>(k);
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE double velquanta_music_time() {
+  return music_time(samplePosition.load(std::memory_order_relaxed));
+}
+
+EMSCRIPTEN_KEEPALIVE double velquanta_frame_clock() { return timedelta; }
+EMSCRIPTEN_KEEPALIVE double velquanta_frames() { return frames_drawn; }
+EMSCRIPTEN_KEEPALIVE uint8_t* velquanta_frame_pixels() { return frame_rgb; }
+EMSCRIPTEN_KEEPALIVE float* velquanta_song() { return synthBuffer; }
+EMSCRIPTEN_KEEPALIVE int velquanta_song_bytes() { return static_cast<int>(sizeof synthBuffer); }
+
+}  // extern "C"
+
+int main() {
+  fixed_fps = web_fixed_fps();
+  if (fixed_fps > 0) fixed_clock.rate = FrameRate{fixed_fps, 1};
+  // A window-sized mode: the page scales the canvas and goes full screen
+  // on request.
+  char name[] = "velquanta", window[] = "-w";
+  char* argv[] = {name, window, nullptr};
+  init_sdl();
+  open_video(2, argv);
+  web_set_state("precalculating");
+  build_lsystems();
+  wait_start = SDL_GetTicks();
+  emscripten_set_main_loop(main_loop_step, 0, 1);
+  return 0;
+}

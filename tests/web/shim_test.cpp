@@ -1,0 +1,184 @@
+// The GL shim's current-value rules: desktop GL keeps a current colour and
+// texture coordinate that every vertex copies, whether they were set before
+// the primitive, once inside it, or several times without a vertex between.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "vertex_assembly.h"
+
+namespace {
+
+struct expected_vertex {
+  float x;
+  float r, g, b, a;
+  float s, t;
+};
+
+struct shim_case {
+  const char* name;
+  std::function<void(shim_state&)> calls;
+  unsigned mode;
+  std::vector<expected_vertex> vertices;
+};
+
+void tri(shim_state& s, float x0) {
+  shim_vertex_at(s, x0, 0, 0);
+  shim_vertex_at(s, x0 + 1, 0, 0);
+  shim_vertex_at(s, x0 + 2, 0, 0);
+}
+
+const shim_case kCases[] = {
+    {"colour set before the primitive",
+     [](shim_state& s) {
+       shim_color(s, 0.5f, 0.25f, 0.125f, 1);
+       shim_begin(s, SHIM_TRIANGLES);
+       tri(s, 0);
+     },
+     SHIM_TRIANGLES,
+     {{0, 0.5f, 0.25f, 0.125f, 1, 0, 0}, {1, 0.5f, 0.25f, 0.125f, 1, 0, 0}, {2, 0.5f, 0.25f, 0.125f, 1, 0, 0}}},
+    {"colour set once inside the primitive, before its vertices",
+     [](shim_state& s) {
+       shim_begin(s, SHIM_LINES);
+       shim_color(s, 0, 1, 0, 0.5f);
+       shim_vertex_at(s, 0, 0, 0);
+       shim_vertex_at(s, 1, 0, 0);
+       shim_vertex_at(s, 2, 0, 0);
+       shim_vertex_at(s, 3, 0, 0);
+     },
+     SHIM_LINES,
+     {{0, 0, 1, 0, 0.5f, 0, 0}, {1, 0, 1, 0, 0.5f, 0, 0}, {2, 0, 1, 0, 0.5f, 0, 0}, {3, 0, 1, 0, 0.5f, 0, 0}}},
+    {"colour per symbol, some without a vertex: the last one before a vertex counts",
+     [](shim_state& s) {
+       shim_begin(s, SHIM_LINES);
+       shim_color(s, 1, 0, 0, 1);
+       shim_vertex_at(s, 0, 0, 0);
+       shim_color(s, 0, 1, 0, 1);  // a turn: no vertex
+       shim_color(s, 0, 0, 1, 1);
+       shim_vertex_at(s, 1, 0, 0);
+       shim_color(s, 1, 1, 1, 1);  // the last symbol draws nothing
+     },
+     SHIM_LINES,
+     {{0, 1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 1, 0, 0}}},
+    {"texture coordinate per vertex, and carried over from before the primitive",
+     [](shim_state& s) {
+       shim_texcoord(s, 0, 1);
+       shim_begin(s, SHIM_TRIANGLES);
+       shim_vertex_at(s, 0, 0, 0);
+       shim_texcoord(s, 1, 0);
+       shim_vertex_at(s, 1, 0, 0);
+       shim_vertex_at(s, 2, 0, 0);
+     },
+     SHIM_TRIANGLES,
+     {{0, 1, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 1, 0}}},
+    {"empty primitive", [](shim_state& s) { shim_begin(s, SHIM_POLYGON); }, SHIM_TRIANGLE_FAN, {}},
+    {"vertices that complete no triangle are dropped",
+     [](shim_state& s) {
+       shim_begin(s, SHIM_TRIANGLES);
+       tri(s, 0);
+       shim_vertex_at(s, 9, 0, 0);
+       shim_vertex_at(s, 9, 0, 0);
+     },
+     SHIM_TRIANGLES,
+     {{0, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 0}, {2, 1, 1, 1, 1, 0, 0}}},
+    {"a quad becomes two triangles, 0 1 2 and 0 2 3",
+     [](shim_state& s) {
+       shim_begin(s, SHIM_QUADS);
+       for (int i = 0; i < 4; ++i) shim_vertex_at(s, static_cast<float>(i), 0, 0);
+     },
+     SHIM_TRIANGLES,
+     {{0, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 0}, {2, 1, 1, 1, 1, 0, 0},
+      {0, 1, 1, 1, 1, 0, 0}, {2, 1, 1, 1, 1, 0, 0}, {3, 1, 1, 1, 1, 0, 0}}},
+    {"a polygon becomes a triangle fan, colours clamped to [0, 1]",
+     [](shim_state& s) {
+       shim_begin(s, SHIM_POLYGON);
+       shim_color(s, 1.4f, -0.2f, 0.5f, 2);
+       tri(s, 0);
+     },
+     SHIM_TRIANGLE_FAN,
+     {{0, 1, 0, 0.5f, 1, 0, 0}, {1, 1, 0, 0.5f, 1, 0, 0}, {2, 1, 0, 0.5f, 1, 0, 0}}},
+};
+
+class ShimCase : public ::testing::TestWithParam<shim_case> {};
+
+TEST_P(ShimCase, HandsOnCompleteVertices) {
+  static auto state = std::make_unique<shim_state>();
+  *state = shim_state{};
+  const shim_case& c = GetParam();
+  c.calls(*state);
+  const shim_primitive p = shim_end(*state);
+  ASSERT_EQ(p.count, static_cast<int>(c.vertices.size()));
+  if (p.count > 0) {
+    EXPECT_EQ(p.mode, c.mode);
+  }
+  for (int i = 0; i < p.count; ++i) {
+    const shim_vertex& v = state->vertices[i];
+    const expected_vertex& e = c.vertices[i];
+    EXPECT_EQ(v.x, e.x) << "vertex " << i;
+    EXPECT_EQ(v.r, e.r) << "vertex " << i;
+    EXPECT_EQ(v.g, e.g) << "vertex " << i;
+    EXPECT_EQ(v.b, e.b) << "vertex " << i;
+    EXPECT_EQ(v.a, e.a) << "vertex " << i;
+    EXPECT_EQ(v.s, e.s) << "vertex " << i;
+    EXPECT_EQ(v.t, e.t) << "vertex " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CurrentValues, ShimCase, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<shim_case>& info) { return std::to_string(info.index); });
+
+// The current colour outlives glEnd: the next primitive starts with it.
+TEST(Shim, CurrentColourCarriesOverToTheNextPrimitive) {
+  static auto state = std::make_unique<shim_state>();
+  shim_begin(*state, SHIM_POINTS);
+  shim_color(*state, 0.25f, 0.5f, 0.75f, 1);
+  shim_end(*state);
+  shim_begin(*state, SHIM_POINTS);
+  shim_vertex_at(*state, 0, 0, 0);
+  ASSERT_EQ(shim_end(*state).count, 1);
+  EXPECT_EQ(state->vertices[0].g, 0.5f);
+}
+
+// A 3-pixel line from (100, 200) to (300, 200) in a 1024x768 viewport: a
+// quad 1.5 pixels to either side and half a pixel beyond each end, in
+// device coordinates.
+TEST(Shim, WideSegmentIsAQuadSquareToTheLine) {
+  const int viewport[4] = {0, 0, 1024, 768};
+  const float a[3] = {100, 200, 0}, b[3] = {300, 200, 0};
+  shim_vertex va{}, vb{}, out[6];
+  shim_wide_segment(va, a, vb, b, 3.0f, viewport, out);
+  float top = -2, bottom = 2, left = 2, right = -2;
+  for (const shim_vertex& v : out) {
+    top = std::max(top, v.y), bottom = std::min(bottom, v.y);
+    left = std::min(left, v.x), right = std::max(right, v.x);
+  }
+  EXPECT_NEAR((top - bottom) * 768 / 2, 3.0, 1e-3);
+  EXPECT_NEAR((left + 1) * 1024 / 2, 99.5, 1e-3);
+  EXPECT_NEAR((right + 1) * 1024 / 2, 300.5, 1e-3);
+}
+
+// A line from inside the 512x512 viewport to far above it ends at its top
+// edge, its colour taken along; one wholly outside is dropped.
+TEST(Shim, LinesAreClippedToTheViewport) {
+  const int viewport[4] = {0, 0, 512, 512};
+  shim_vertex a{}, b{};
+  a.r = 0, b.r = 1;
+  float wa[3] = {100, 256, 0}, wb[3] = {100, 1280, 0};
+  ASSERT_TRUE(shim_clip_segment(a, wa, b, wb, viewport));
+  EXPECT_FLOAT_EQ(wb[1], 512);
+  EXPECT_FLOAT_EQ(wa[1], 256);
+  EXPECT_NEAR(b.r, 0.25, 1e-6);
+  float wc[3] = {600, 10, 0}, wd[3] = {700, 20, 0};
+  shim_vertex c{}, d{};
+  EXPECT_FALSE(shim_clip_segment(c, wc, d, wd, viewport));
+}
+
+TEST(Shim, FeedbackCoordinatesLandOnTheInnerTexels) {
+  // Texel centres of the 512 picture are texel centres of the 514 texture.
+  EXPECT_NEAR(shim_ringed_coordinate(0.5f / 512) * 514, 1.5, 1e-4);
+  EXPECT_NEAR(shim_ringed_coordinate(511.5f / 512) * 514, 512.5, 1e-3);
+}
+
+}  // namespace
