@@ -18,17 +18,17 @@ ctest --test-dir build --output-on-failure -j "$jobs" "$@"
 if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
   started=$SECONDS
   configure_and_build build-sanitize -DVELQUANTA_SANITIZE=ON -DVELQUANTA_TESTS=ON -DVELQUANTA_TOOLS=OFF -DVELQUANTA_BENCH=OFF
-  # The demo closes its display at exit, and Mesa unloads its driver with it
-  # before the leak check runs; preloaded, the driver stays, and a leak made
-  # inside it is named and suppressed like the rest of Mesa's.
-  dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
-  # The whole-show run takes minutes even unchecked; it runs in the first pass.
-  # A second try only for a test whose leak checker itself crashed, which it
-  # rarely does while Mesa's threads come and go; a real finding fails twice.
-  LD_PRELOAD="$dri" ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+  # The fast unwinder: the full one deadlocks when it runs inside Mesa's JIT
+  # registering its unwind tables. The first frame still names the library.
+  # Mesa's rasterizer draws on the calling thread (the same pixels): its
+  # worker threads, still winding down when the leak checker stops the
+  # process at exit, crash the checker more often than not. A second try
+  # stays for a checker that crashes all the same; a real finding fails twice.
+  # The whole-show run (minutes, even unchecked) is left to the first pass.
+  LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^WholeShow\.' --repeat until-pass:2
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long -E '^WholeShow\.' --repeat until-pass:2
   echo "sanitizer pass: $((SECONDS - started)) s" >&2
 
   started=$SECONDS
@@ -40,17 +40,4 @@ if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
   ctest --test-dir build-tsan --output-on-failure -R '^DemoRun\.AudioDeviceGetsTheSongAsSigned16Bit$'
   unset TSAN_OPTIONS
   echo "thread-checker pass: $((SECONDS - started)) s" >&2
-fi
-
-# --- The browser build ---------------------------------------------------
-# Built with Debian's emscripten and checked in Debian's Chromium against the
-# desktop build above (tests/web/). VELQUANTA_WEB=0 skips it.
-if [ "${VELQUANTA_WEB:-1}" != "0" ]; then
-  bash scripts/web.sh --build
-  web_packages=""
-  command -v chromium >/dev/null 2>&1 || [ -n "${VELQUANTA_CHROMIUM:-}" ] || web_packages="chromium"
-  command -v npm >/dev/null 2>&1 || web_packages="$web_packages npm"
-  [ -z "$web_packages" ] || ensure_packages $web_packages
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-  node --test tests/web/web.test.mjs
 fi

@@ -198,17 +198,17 @@ TEST(CaptureTool, SymlinksAreFollowedAndFifosPipesAndDevicesWrittenInPlace) {
 
 TEST(CaptureTool, ProgressCountsThePreRollAndShowsRateAndTimeLeft) {
   // On a terminal (script gives it one) the line counts every frame drawn:
-  // from 100 s at 10 frames a second that is 1010, not the 10 stored.
+  // from 30 s at 10 frames a second that is 310, not the 10 stored.
   const std::string dir = make_dir("progress");
   ProcessResult r = run_process(
-      {"script", "-qec", capture_tool() + " --frames '" + dir + "' --fps 10 --from 100 --to 101", "/dev/null"}, {},
+      {"script", "-qec", capture_tool() + " --frames '" + dir + "' --fps 10 --from 30 --to 31", "/dev/null"}, {},
       600000);
   remove_dir(dir);
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("/1010 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/310 frames"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" left"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("1010/1010 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("310/310 frames"), std::string::npos) << r.out;
 }
 
 // The SDL 1.2 layer over SDL2 draws unscaled only when told so before SDL

@@ -104,8 +104,8 @@ const shim_case kCases[] = {
 class ShimCase : public ::testing::TestWithParam<shim_case> {};
 
 TEST_P(ShimCase, HandsOnCompleteVertices) {
-  static auto state = std::make_unique<shim_state>();
-  *state = shim_state{};
+  // A fresh state on the heap for each case: it is too large for a stack.
+  const auto state = std::make_unique<shim_state>();
   const shim_case& c = GetParam();
   c.calls(*state);
   const shim_primitive p = shim_end(*state);
