@@ -47,13 +47,19 @@ bool scratch_create(ScratchFile& f, const char* stem, const std::string& content
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/velquanta-capture-" + stem + ".XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
+  // Held, so that a stop signal cannot come between the file and its entry.
+  stop_hold();
   int fd = mkstemp(buffer.data());
+  if (fd >= 0) {
+    f.path = buffer.data();
+    f.slot = stop_register_temp(f.path.c_str());
+  }
+  const int made = errno;
+  stop_release();
   if (fd < 0) {
-    error = "cannot make a scratch file in " + name.substr(0, name.rfind('/')) + ": " + strerror(errno);
+    error = "cannot make a scratch file in " + name.substr(0, name.rfind('/')) + ": " + strerror(made);
     return false;
   }
-  f.path = buffer.data();
-  f.slot = stop_register_temp(f.path.c_str());
   bool ok = write_all(fd, contents.data(), contents.size());
   int e = errno;
   if (close(fd) != 0 && ok) {
