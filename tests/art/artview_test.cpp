@@ -2,7 +2,6 @@
 // asset; the whole picture has more lit pixels than any stage before it.
 // Each PNG is whole or not there: a full disk or a file-size limit ends the
 // run with the reason, and leaves no cut-off picture and no temporary.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/mount.h>
@@ -64,17 +63,6 @@ TEST(ArtView, WritesEveryPictureAndItsBuildUp) {
     EXPECT_LT(previous, 1024L * 1024 * 9 / 10) << name;
   }
   rmdir(dir);
-}
-
-std::vector<std::string> list_dir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(ArtView, HelpAndBadArgumentsAnswerBeforeAnythingIsDrawn) {

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <chrono>
 #include <thread>
@@ -17,17 +16,6 @@ ProcessResult capture(const std::vector<std::string>& args, const std::vector<st
   std::vector<std::string> argv{capture_tool()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, env, 600000);
-}
-
-std::vector<std::string> list_dir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string make_dir(const std::string& stem) {

@@ -12,7 +12,6 @@ std::string capture_tool();
 // The tool with these arguments, to the end (ten minutes at most).
 ProcessResult capture(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
-std::vector<std::string> list_dir(const std::string& dir);
 std::string make_dir(const std::string& stem);
 void remove_dir(const std::string& dir);
 

@@ -45,3 +45,5 @@ struct PrivateDisplay {
 
 std::string read_file(const std::string& path);
 std::string temp_path(const std::string& stem);
+// The names in a directory, sorted, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> list_dir(const std::string& dir);

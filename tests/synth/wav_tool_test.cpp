@@ -5,7 +5,6 @@
 // names refused; bad arguments give status 2 before anything is written;
 // a stop signal or a lack of memory leaves older files as they were and no
 // temporary behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -50,17 +49,6 @@ std::string case_dir(const std::string& name) {
   std::string dir = scratch_dir() + "/" + name;
   shell_output("rm -rf '" + dir + "'; mkdir -p '" + dir + "'");
   return dir;
-}
-
-std::vector<std::string> list_dir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 mode_t file_type(const std::string& path) {
