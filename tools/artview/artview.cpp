@@ -28,44 +28,27 @@ const int SIZE = 1024;
 const int kStages[] = {25, 50, 75};
 const char* const kUsage = "usage: velquanta-artview OUTDIR";
 
-struct Picture {
-  const char* name;
-  const float* data;
-  int size;  // triangles drawn at most
-  bool spatial;
-  double x0, x1, y0, y1;
-};
-
-const Picture pictures[] = {
-    {"art_intro", art_intro, 1728, false, -0.1036, 0.0959, -0.1092, 0.0972},
-    {"art_title", art_title, 470, false, -0.0817, 0.0908, -0.0764, 0.0730},
-    {"art_credits", art_credits, 1032, false, -0.2191, 0.2290, -0.1102, 0.1472},
-    {"art_portrait1", art_portrait1, 1124, false, -0.0310, 0.1728, -0.0986, 0.0970},
-    {"art_portrait2", art_portrait2, 671, false, -0.0775, 0.0594, -0.0817, 0.0997},
-    {"art_portrait3", art_portrait3, 1215, true, -0.5078, 0.2681, -0.4334, 0.4453},
-    {"art_logo", art_logo, 411, false, -0.1051, 0.1288, -0.0871, 0.0928},
-};
-
 // Draws the first count triangles, unrotated, framed so the whole range fits
 // the square with a small border and +y points up.
-void draw(const Picture& p, int count) {
+void draw(const art_asset& p, int count) {
   glViewport(0, 0, SIZE, SIZE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  const double half = 0.52 * std::max(p.x1 - p.x0, p.y1 - p.y0);
-  const double cx = 0.5 * (p.x0 + p.x1), cy = 0.5 * (p.y0 + p.y1);
+  const double x0 = p.range[0], x1 = p.range[1], y0 = p.range[2], y1 = p.range[3];
+  const double half = 0.52 * std::max(x1 - x0, y1 - y0);
+  const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(cx - half, cx + half, cy - half, cy + half, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glColor4f(1, 1, 1, 1);
-  if (p.spatial)
-    render_vectors4(p.data, p.size, count, 0.0f);
+  if (p.per_triangle == 9)
+    render_vectors4(p.data, p.drawn, count, 0.0f);
   else
-    render_vectors3(p.data, p.size, count, 0.0f);
+    render_vectors3(p.data, p.drawn, count, 0.0f);
   glLoadIdentity();
   glFinish();
 }
@@ -90,7 +73,7 @@ bool capture(const std::string& path) {
 
 std::vector<std::string> output_names(const std::string& dir) {
   std::vector<std::string> names;
-  for (const Picture& p : pictures) {
+  for (const art_asset& p : art_assets) {
     names.push_back(dir + "/" + p.name + ".png");
     for (int pct : kStages) names.push_back(dir + "/" + p.name + "_" + std::to_string(pct) + ".png");
   }
@@ -159,11 +142,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
-  for (const Picture& p : pictures) {
-    draw(p, p.size);
+  for (const art_asset& p : art_assets) {
+    draw(p, p.drawn);
     if (!capture(out + "/" + p.name + ".png")) return 1;
     for (int pct : kStages) {
-      draw(p, p.size * pct / 100);
+      draw(p, p.drawn * pct / 100);
       if (!capture(out + "/" + p.name + "_" + std::to_string(pct) + ".png")) return 1;
     }
   }

@@ -128,7 +128,7 @@ bool parse_capture_args(int argc, char** argv, CaptureArgs& args, std::string& e
       if (!parse_seconds(value, args.to)) return error = "--to needs seconds, 0 or more", false;
     }
   }
-  if (args.to > 168.0) args.to = 168.0;
+  if (args.to > SHOW_END_TIME) args.to = SHOW_END_TIME;
   if (args.from >= args.to) return error = "--from must lie before --to (and before the show's end at 168 s)", false;
   if (first_frame(args.from, args.fps) >= end_frame(args.to, args.fps))
     return error = "no frame at this --fps lies between --from and --to", false;

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "clocks.h"
 #include "virtual_clock.h"
 
 struct CaptureArgs {
@@ -11,7 +12,7 @@ struct CaptureArgs {
   bool out_given = false;             // --out given
   FrameRate fps;
   int width = 1024, height = 768;     // the video's size
-  double from = 0.0, to = 168.0;      // frame-clock range, seconds
+  double from = 0.0, to = SHOW_END_TIME;  // frame-clock range, seconds
   bool lossless = false;              // RGB FFV1 in Matroska instead of H.264
   bool serial = false;                // draw, read back and encode one after the other
 };
