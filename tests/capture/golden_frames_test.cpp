@@ -3,7 +3,6 @@
 // parameters: a changed colour, matrix or count moves far more pixels than
 // the tolerance allows. VELQUANTA_UPDATE_GOLDEN=1 rewrites the references.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,39 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "png_file.h"
+#include "png_read.h"
 #include "process.h"
 
 namespace {
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool load_png(const std::string& path, Image& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGB;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
-}
-
-bool save_png(const std::string& path, const Image& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
-}
-
 // Half size by 2x2 averages: the references stay small and a pixel of
 // rasterisation noise counts for a quarter.
-Image half(const Image& in) {
-  Image out;
+RgbImage half(const RgbImage& in) {
+  RgbImage out;
   out.width = in.width / 2;
   out.height = in.height / 2;
   out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
@@ -62,7 +38,7 @@ struct Difference {
   double far_share = 0;   // share of pixels with a channel off by more than 40
 };
 
-Difference compare(const Image& a, const Image& b) {
+Difference compare(const RgbImage& a, const RgbImage& b) {
   Difference d;
   size_t pixels = static_cast<size_t>(a.width) * a.height, far = 0;
   double sum = 0;
@@ -100,16 +76,17 @@ TEST(GoldenFrames, EachSceneLooksAsItsReference) {
   for (const Golden& g : kGoldens) {
     char name[64];
     snprintf(name, sizeof name, "/frame-%06d.png", g.frame);
-    Image frame;
-    ASSERT_TRUE(load_png(dir + name, frame)) << name;
-    Image small = half(frame);
+    RgbImage frame;
+    ASSERT_TRUE(read_png(dir + name, frame)) << name;
+    RgbImage small = half(frame);
     std::string reference_path = std::string(VELQUANTA_SOURCE_DIR) + "/tests/capture/golden/" + g.scene + ".png";
     if (update) {
-      ASSERT_TRUE(save_png(reference_path, small));
+      std::string error;
+      ASSERT_TRUE(png_save_rgb(reference_path, small.rgb.data(), small.width, small.height, false, &error)) << error;
       continue;
     }
-    Image reference;
-    ASSERT_TRUE(load_png(reference_path, reference)) << reference_path;
+    RgbImage reference;
+    ASSERT_TRUE(read_png(reference_path, reference)) << reference_path;
     ASSERT_EQ(reference.width, small.width);
     ASSERT_EQ(reference.height, small.height);
     Difference d = compare(small, reference);
