@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vertex_assembly.h"
@@ -18,6 +19,7 @@ struct expected_vertex {
 };
 
 struct shim_case {
+  const char* test_name;  // short and stable: the case's name in the test list
   const char* name;
   std::function<void(shim_state&)> calls;
   unsigned mode;
@@ -31,7 +33,7 @@ void tri(shim_state& s, float x0) {
 }
 
 const shim_case kCases[] = {
-    {"colour set before the primitive",
+    {"ColourBeforeThePrimitive", "colour set before the primitive",
      [](shim_state& s) {
        shim_color(s, 0.5f, 0.25f, 0.125f, 1);
        shim_begin(s, SHIM_TRIANGLES);
@@ -39,7 +41,7 @@ const shim_case kCases[] = {
      },
      SHIM_TRIANGLES,
      {{0, 0.5f, 0.25f, 0.125f, 1, 0, 0}, {1, 0.5f, 0.25f, 0.125f, 1, 0, 0}, {2, 0.5f, 0.25f, 0.125f, 1, 0, 0}}},
-    {"colour set once inside the primitive, before its vertices",
+    {"ColourOnceInsideThePrimitive", "colour set once inside the primitive, before its vertices",
      [](shim_state& s) {
        shim_begin(s, SHIM_LINES);
        shim_color(s, 0, 1, 0, 0.5f);
@@ -50,7 +52,7 @@ const shim_case kCases[] = {
      },
      SHIM_LINES,
      {{0, 0, 1, 0, 0.5f, 0, 0}, {1, 0, 1, 0, 0.5f, 0, 0}, {2, 0, 1, 0, 0.5f, 0, 0}, {3, 0, 1, 0, 0.5f, 0, 0}}},
-    {"colour per symbol, some without a vertex: the last one before a vertex counts",
+    {"LastColourBeforeAVertexCounts", "colour per symbol, some without a vertex: the last one before a vertex counts",
      [](shim_state& s) {
        shim_begin(s, SHIM_LINES);
        shim_color(s, 1, 0, 0, 1);
@@ -62,7 +64,7 @@ const shim_case kCases[] = {
      },
      SHIM_LINES,
      {{0, 1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 1, 0, 0}}},
-    {"texture coordinate per vertex, and carried over from before the primitive",
+    {"TexcoordPerVertexAndCarriedOver", "texture coordinate per vertex, and carried over from before the primitive",
      [](shim_state& s) {
        shim_texcoord(s, 0, 1);
        shim_begin(s, SHIM_TRIANGLES);
@@ -73,8 +75,8 @@ const shim_case kCases[] = {
      },
      SHIM_TRIANGLES,
      {{0, 1, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 1, 0}}},
-    {"empty primitive", [](shim_state& s) { shim_begin(s, SHIM_POLYGON); }, SHIM_TRIANGLE_FAN, {}},
-    {"vertices that complete no triangle are dropped",
+    {"EmptyPrimitive", "empty primitive", [](shim_state& s) { shim_begin(s, SHIM_POLYGON); }, SHIM_TRIANGLE_FAN, {}},
+    {"IncompleteTriangleDropped", "vertices that complete no triangle are dropped",
      [](shim_state& s) {
        shim_begin(s, SHIM_TRIANGLES);
        tri(s, 0);
@@ -83,7 +85,7 @@ const shim_case kCases[] = {
      },
      SHIM_TRIANGLES,
      {{0, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 0}, {2, 1, 1, 1, 1, 0, 0}}},
-    {"a quad becomes two triangles, 0 1 2 and 0 2 3",
+    {"QuadBecomesTwoTriangles", "a quad becomes two triangles, 0 1 2 and 0 2 3",
      [](shim_state& s) {
        shim_begin(s, SHIM_QUADS);
        for (int i = 0; i < 4; ++i) shim_vertex_at(s, static_cast<float>(i), 0, 0);
@@ -91,7 +93,7 @@ const shim_case kCases[] = {
      SHIM_TRIANGLES,
      {{0, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 0}, {2, 1, 1, 1, 1, 0, 0},
       {0, 1, 1, 1, 1, 0, 0}, {2, 1, 1, 1, 1, 0, 0}, {3, 1, 1, 1, 1, 0, 0}}},
-    {"a polygon becomes a triangle fan, colours clamped to [0, 1]",
+    {"PolygonBecomesAFanColoursClamped", "a polygon becomes a triangle fan, colours clamped to [0, 1]",
      [](shim_state& s) {
        shim_begin(s, SHIM_POLYGON);
        shim_color(s, 1.4f, -0.2f, 0.5f, 2);
@@ -127,7 +129,9 @@ TEST_P(ShimCase, HandsOnCompleteVertices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CurrentValues, ShimCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<shim_case>& info) { return std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<shim_case>& info) {
+                           return std::string(info.param.test_name);
+                         });
 
 // The current colour outlives glEnd: the next primitive starts with it.
 TEST(Shim, CurrentColourCarriesOverToTheNextPrimitive) {
