@@ -12,25 +12,10 @@
 
 #include "block_plan.h"
 #include "render_block.h"
+#include "unit_harness.h"
 #include "units.h"
 
 namespace {
-
-using Unit = std::pair<uint8_t, std::vector<int>>;
-
-struct Streams {
-  std::vector<uint8_t> commands, values;
-  std::vector<float> converted;
-  explicit Streams(const std::vector<Unit>& units) {
-    for (const Unit& u : units) {
-      commands.push_back(u.first);
-      for (int b : u.second) values.push_back(static_cast<uint8_t>(b));
-    }
-    commands.push_back(SYN_END);
-    values.resize(values.size() + SYN_VALUE_PADDING, 0);
-    for (uint8_t b : values) converted.push_back(b * 0.0078125f);
-  }
-};
 
 constexpr int kBlocks = 6;
 constexpr int kFrames = kBlocks * SYN_BLOCK_FRAMES;
@@ -53,7 +38,7 @@ struct Result {
   int first_silent = -1;  // frame by frame: the first frame after the voice finished
 };
 
-Result frame_by_frame(const Streams& st) {
+Result frame_by_frame(const ChainStreams& st) {
   syn_delay_clear();
   Result r;
   r.voice = SynVoice{};
@@ -70,7 +55,7 @@ Result frame_by_frame(const Streams& st) {
   return r;
 }
 
-Result block_by_block(const Streams& st, const SynChainPlan& plan) {
+Result block_by_block(const ChainStreams& st, const SynChainPlan& plan) {
   syn_delay_clear();
   Result r;
   r.voice = SynVoice{};
@@ -104,7 +89,7 @@ Result block_by_block(const Streams& st, const SynChainPlan& plan) {
 
 struct Case {
   const char* name;
-  std::vector<Unit> units;
+  std::vector<ChainUnit> units;
 };
 
 const Case kCases[] = {
@@ -167,7 +152,7 @@ const Case kCases[] = {
 
 TEST(BlockRun, HandMadeChainsMatchFrameByFrame) {
   for (const Case& c : kCases) {
-    Streams st(c.units);
+    ChainStreams st = chain_streams(c.units);
     SynChainPlan plan = syn_plan_chain(st.commands.data(), st.values.data(), 0, true);
     ASSERT_TRUE(plan.ok) << c.name;
     Result frame = frame_by_frame(st);
@@ -185,12 +170,12 @@ TEST(BlockRun, HandMadeChainsMatchFrameByFrame) {
 TEST(BlockRun, PlannerRefusesWhatABlockRunCannotReproduce) {
   // Echo units with no lines would share one DC record; an instrument chain
   // must open with the envelope that silences it.
-  const std::vector<Unit> refused[] = {
+  const std::vector<ChainUnit> refused[] = {
       {{SYN_ENV, {0, 64, 100, 20, 128}}, {SYN_DLL, {64, 128, 80, 40, 0, 0, 0, 0}}, {SYN_PAN, {64}}, {SYN_OUT, {64, 0}}},
       {{SYN_VCO, {64, 64, 0, 64, 64, 128, 1}}, {SYN_ENV, {0, 64, 100, 20, 128}}, {SYN_FOP, {3}}, {SYN_PAN, {64}}, {SYN_OUT, {64, 0}}},
   };
-  for (const std::vector<Unit>& units : refused) {
-    Streams st(units);
+  for (const std::vector<ChainUnit>& units : refused) {
+    ChainStreams st = chain_streams(units);
     EXPECT_FALSE(syn_plan_chain(st.commands.data(), st.values.data(), 0, true).ok);
   }
 }

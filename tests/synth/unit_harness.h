@@ -3,6 +3,7 @@
 #pragma once
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "machine.h"
@@ -63,26 +64,40 @@ struct UnitDriver {
   int depth() const { return static_cast<int>(sp - stack); }
 };
 
-// A hand-made chain: units as (opcode, parameter bytes), streams built the
-// way the song's are, run on a block with the machine's own chain runner.
-struct ChainDriver {
+// A hand-made chain's units: opcode and parameter bytes.
+using ChainUnit = std::pair<uint8_t, std::vector<int>>;
+
+// The streams of a hand-made chain, built the way the song's are: an opcode a
+// unit then SYN_END, the parameter bytes in a row with the padding the machine
+// may read past the last, and those bytes / 128 as the block runner reads them.
+struct ChainStreams {
   std::vector<uint8_t> commands;
   std::vector<uint8_t> values;
+  std::vector<float> converted;
+};
+
+inline ChainStreams chain_streams(const std::vector<ChainUnit>& units) {
+  ChainStreams st;
+  for (const ChainUnit& unit : units) {
+    st.commands.push_back(unit.first);
+    for (int b : unit.second) st.values.push_back(static_cast<uint8_t>(b));
+  }
+  st.commands.push_back(SYN_END);
+  st.values.resize(st.values.size() + SYN_VALUE_PADDING, 0);
+  for (uint8_t b : st.values) st.converted.push_back(b * 0.0078125f);
+  return st;
+}
+
+// A hand-made chain run on a block with the machine's own chain runner.
+struct ChainDriver {
+  ChainStreams streams;
   SynVoice* voice;
 
-  ChainDriver(SynVoice* block, std::initializer_list<std::pair<uint8_t, std::vector<int>>> units)
-      : voice(block) {
-    for (const auto& unit : units) {
-      commands.push_back(unit.first);
-      for (int b : unit.second) values.push_back(static_cast<uint8_t>(b));
-    }
-    commands.push_back(SYN_END);
-    values.resize(values.size() + SYN_VALUE_PADDING, 0);
-  }
+  ChainDriver(SynVoice* block, std::initializer_list<ChainUnit> units) : streams(chain_streams(units)), voice(block) {}
 
   void frame() {
-    const uint8_t* c = commands.data();
-    const uint8_t* v = values.data();
+    const uint8_t* c = streams.commands.data();
+    const uint8_t* v = streams.values.data();
     syn_delay_buffer_ofs = 0;
     syn_run_chain(voice, c, v, syn_voices);
   }
