@@ -41,3 +41,16 @@ if [ "${CI:-}" = "true" ] || [ "${VELQUANTA_SANITIZE:-}" = "1" ]; then
   unset TSAN_OPTIONS
   echo "thread-checker pass: $((SECONDS - started)) s" >&2
 fi
+
+# --- The browser build ---------------------------------------------------
+# Built with Debian's emscripten and checked in Debian's Chromium against the
+# desktop build above (tests/web/). VELQUANTA_WEB=0 skips it.
+if [ "${VELQUANTA_WEB:-1}" != "0" ]; then
+  bash scripts/web.sh --build
+  web_packages=""
+  command -v chromium >/dev/null 2>&1 || [ -n "${VELQUANTA_CHROMIUM:-}" ] || web_packages="chromium"
+  command -v npm >/dev/null 2>&1 || web_packages="$web_packages npm"
+  [ -z "$web_packages" ] || ensure_packages $web_packages
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  node --test tests/web/web.test.mjs
+fi
