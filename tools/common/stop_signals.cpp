@@ -1,6 +1,8 @@
 #include "stop_signals.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,10 +55,37 @@ void stop_release() {
 }
 
 void stop_exit(int status) {
+  // The children end first: an encoder that has not opened its output yet
+  // would otherwise create it again after the temporaries are gone. Our ends
+  // of their pipes are closed so that none waits for more input.
+  bool children = false;
+  for (int i = 0; i < kChildSlots; ++i)
+    if (child_pids[i] > 0) children = true;
+  if (children) {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int i = 0; i < kChildSlots; ++i)
+      if (child_pids[i] > 0) kill(static_cast<pid_t>(child_pids[i]), SIGTERM);
+    // Half a second for them to go, then they are killed.
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    for (int tick = 0; tick < 50; ++tick) {
+      bool running = false;
+      for (int i = 0; i < kChildSlots; ++i) {
+        const pid_t pid = static_cast<pid_t>(child_pids[i]);
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) running = true;
+      }
+      if (!running) break;
+      nanosleep(&step, nullptr);
+    }
+    for (int i = 0; i < kChildSlots; ++i) {
+      const pid_t pid = static_cast<pid_t>(child_pids[i]);
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  }
   for (int i = 0; i < kTempSlots; ++i)
     if (temp_used[i]) unlink(temp_paths[i]);
-  for (int i = 0; i < kChildSlots; ++i)
-    if (child_pids[i] > 0) kill(static_cast<pid_t>(child_pids[i]), SIGTERM);
   _exit(status);
 }
 

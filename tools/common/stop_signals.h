@@ -22,9 +22,9 @@ int stop_signal_received();
 void stop_hold();
 void stop_release();
 
-// Removes the registered temporaries, sends SIGTERM to the registered
-// children and ends the process with status, at once; safe in a signal
-// handler. For a tool that sees a stop request some other way (a closed
+// Stops the registered children (SIGTERM, then SIGKILL after half a
+// second), removes the registered temporaries and ends the process with
+// status; safe in a signal handler. For a tool that sees a stop request some other way (a closed
 // window) and ends as a signal would.
 [[noreturn]] void stop_exit(int status);
 
