@@ -15,6 +15,9 @@
 #include "show.h"
 #include "stop_signals.h"
 
+// How far below the capture's own priority ffmpeg runs.
+constexpr int kEncoderNiceness = 10;
+
 bool find_on_path(const std::string& program) {
   const char* path = getenv("PATH");
   if (!path) return false;
@@ -139,6 +142,13 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, V
     if (out_fd == 3) fcntl(3, F_SETFD, 0);
     else if (out_fd >= 0) dup2(out_fd, 3);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    // The renderer's threads wait on one another at every frame, so one of
+    // them held back by an encoder thread holds back the whole frame: the
+    // encoder yields the processor to them. Where the encoder is the slower
+    // half, the renderer soon waits on a full queue and leaves it every core.
+    if (nice(kEncoderNiceness) == -1) {
+      // Best effort: at our own priority it encodes the same frames.
+    }
     execvp("ffmpeg", argv.data());
     _exit(127);
   }
