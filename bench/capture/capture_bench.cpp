@@ -51,8 +51,8 @@ double seconds_since(Clock::time_point start) {
 
 bool throw_away(void*, int64_t, const uint8_t*, std::string&) { return true; }
 
-bool to_encoder(void* target, int64_t, const uint8_t* rgb, std::string& error) {
-  return encode_frame(*static_cast<VideoEncoder*>(target), rgb, error);
+bool to_encoder(void* target, int64_t, const uint8_t* rows, std::string& error) {
+  return encode_frame(*static_cast<VideoEncoder*>(target), rows, true, error);
 }
 
 // Blocks of consecutive frames spread over the range, the encoder's food.
@@ -62,13 +62,16 @@ struct Sample {
   size_t next = 0;
 };
 
-bool keep_sample(void* target, int64_t k, const uint8_t* rgb, std::string&) {
+// Kept top row first, as the encoder takes them.
+bool keep_sample(void* target, int64_t k, const uint8_t* rows, std::string&) {
   Sample& s = *static_cast<Sample*>(target);
   const int64_t stride = (s.end - s.first) / s.blocks;
   int64_t in_block = (k - s.first) % stride;
   if (in_block < s.block && s.next < s.frames.size()) {
     std::vector<uint8_t>& kept = s.frames[s.next++];
-    std::copy(rgb, rgb + kept.size(), kept.begin());
+    const size_t row = static_cast<size_t>(kCaptureWidth) * 3;
+    for (int y = 0; y < kCaptureHeight; ++y)
+      std::copy_n(rows + (kCaptureHeight - 1 - y) * row, row, kept.begin() + y * row);
   }
   return true;
 }
@@ -123,7 +126,7 @@ Rate encoder_rate(const CaptureArgs& args, int64_t first, int64_t end, const Sam
       int64_t lap = i / (2 * sample->block), at = i % (2 * sample->block);
       int64_t block = lap % sample->blocks;
       int64_t in_block = at < sample->block ? at : 2 * sample->block - 1 - at;
-      ok = encode_frame(encoder, sample->frames[block * sample->block + in_block].data(), error);
+      ok = encode_frame(encoder, sample->frames[block * sample->block + in_block].data(), false, error);
     }
     bool finished = finish_encoder(encoder, error);
     if (ok && finished) rate = timing.of(frames);

@@ -117,13 +117,13 @@ bool prepare_outputs(Capture& c, std::string& error) {
   return true;
 }
 
-bool store_video_frame(void* target, int64_t, const uint8_t* rgb, std::string& error) {
-  return encode_frame(static_cast<Capture*>(target)->encoder, rgb, error);
+bool store_video_frame(void* target, int64_t, const uint8_t* rows, std::string& error) {
+  return encode_frame(static_cast<Capture*>(target)->encoder, rows, true, error);
 }
 
-bool store_png_frame(void* target, int64_t k, const uint8_t* rgb, std::string& error) {
+bool store_png_frame(void* target, int64_t k, const uint8_t* rows, std::string& error) {
   Capture& c = *static_cast<Capture*>(target);
-  return png_save_rgb(frame_name(c.args.frames_dir, k), rgb, kCaptureWidth, kCaptureHeight, false, &error);
+  return png_save_rgb(frame_name(c.args.frames_dir, k), rows, kCaptureWidth, kCaptureHeight, true, &error);
 }
 
 bool commit(OutputFile* f, std::string& error) {

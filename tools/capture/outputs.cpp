@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,7 +177,6 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   std::string chapters = chapters_ffmetadata(capture_chapters(args.fps, first, end), args.fps, end - first);
   if (!scratch_create(inputs.audio, "audio", raw, error) || !scratch_create(inputs.chapters, "chapters", chapters, error))
     return false;
-  encoder.frame_bytes = static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 3;
   encoder.user_path = args.out;
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
   encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
@@ -189,8 +189,33 @@ void remove_inputs(EncoderInputs& inputs) {
   scratch_remove(inputs.chapters);
 }
 
-bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error) {
-  if (!write_all(encoder.pipe_fd, rgb, encoder.frame_bytes)) {
+// Rows of a picture in the pipe top row first, from a picture stored either
+// way up, in as few calls as the pipe takes.
+static bool write_rows(int fd, const uint8_t* picture, size_t stride, int height, bool bottom_up) {
+  if (!bottom_up) return write_all(fd, picture, stride * static_cast<size_t>(height));
+  constexpr int kRowsACall = 256;
+  iovec parts[kRowsACall];
+  int y = 0;        // rows out whole
+  size_t into = 0;  // bytes out of row y
+  while (y < height) {
+    int n = 0;
+    for (; n < kRowsACall && y + n < height; ++n) {
+      const uint8_t* row = picture + stride * static_cast<size_t>(height - 1 - (y + n));
+      const size_t skip = n == 0 ? into : 0;
+      parts[n] = {const_cast<uint8_t*>(row) + skip, stride - skip};
+    }
+    ssize_t written = writev(fd, parts, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    const size_t out = into + static_cast<size_t>(written);
+    y += static_cast<int>(out / stride);
+    into = out % stride;
+  }
+  return true;
+}
+
+bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, bool bottom_up, std::string& error) {
+  if (!write_rows(encoder.pipe_fd, rgb, static_cast<size_t>(kCaptureWidth) * 3, kCaptureHeight, bottom_up)) {
     error = "ffmpeg stopped taking frames (" + std::string(strerror(errno)) + ")";
     return false;
   }

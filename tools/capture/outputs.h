@@ -24,7 +24,6 @@ void scratch_remove(ScratchFile& f);
 struct VideoEncoder {
   pid_t pid = -1;
   int pipe_fd = -1;
-  size_t frame_bytes = 0;
   int64_t taken = 0;           // frames written whole into the pipe
   std::string user_path;       // the video as the user named it
   std::string written_path;    // what ffmpeg writes to: a temporary, or pipe:3 in place
@@ -40,7 +39,9 @@ struct EncoderInputs {
 bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path, int out_fd,
                  EncoderInputs& inputs, VideoEncoder& encoder, std::string& error);
 void remove_inputs(EncoderInputs& inputs);
-bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, std::string& error);
+// One frame of RGB rows, top row first or, when bottom_up, bottom row first
+// as GL reads them.
+bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, bool bottom_up, std::string& error);
 // Closes the pipe and waits for ffmpeg; false with what it said when it failed.
 bool finish_encoder(VideoEncoder& encoder, std::string& error);
 

@@ -1,7 +1,6 @@
 #include "readback.h"
 
 #include <cstdio>
-#include <cstring>
 
 // The scenes may leave an error of their own behind (a rejected point size):
 // it is cleared before the read-back's calls, so only theirs count.
@@ -18,12 +17,6 @@ static bool gl_clean(const char* what, std::string& error) {
   error = text;
   forget_errors();
   return false;
-}
-
-// Rows come from GL bottom first; the picture goes out top first.
-static void copy_flipped(const uint8_t* gl_rows, uint8_t* rgb, int width, int height) {
-  const size_t stride = static_cast<size_t>(width) * 3;
-  for (int y = 0; y < height; ++y) memcpy(rgb + y * stride, gl_rows + (height - 1 - y) * stride, stride);
 }
 
 static size_t frame_bytes(const Readback& r) { return static_cast<size_t>(r.width) * r.height * 3; }
@@ -79,56 +72,65 @@ bool readback_open(Readback& r, int width, int height, bool overlapped, std::str
   return gl_clean("making the pixel buffers", error);
 }
 
-bool readback_full(const Readback& r) {
-  return r.overlapped && r.issued - r.collected == kReadbackRing;
-}
+static int capacity(const Readback& r) { return r.overlapped ? kReadbackRing : 1; }
+
+bool readback_full(const Readback& r) { return r.issued - r.released == capacity(r); }
+
+bool readback_due(const Readback& r) { return r.issued - r.collected > (r.overlapped ? kReadbackLag : 0); }
 
 bool readback_pending(const Readback& r) { return r.issued > r.collected; }
 
 bool readback_issue(Readback& r, int64_t frame, std::string& error) {
   forget_errors();
   const ReadSource source = bind_read_source();
+  const int slot = static_cast<int>(r.issued % capacity(r));
   if (!r.overlapped) {
     glReadPixels(0, 0, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, r.scratch);
   } else {
-    const int slot = static_cast<int>(r.issued % kReadbackRing);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, r.pbo[slot]);
     glReadPixels(0, 0, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    r.held[slot] = frame;
   }
   restore_read_source(source);
-  if (!r.overlapped) r.held[0] = frame;
+  r.held[slot] = frame;
   ++r.issued;
   return gl_clean("reading a frame back", error);
 }
 
-bool readback_collect(Readback& r, int64_t& frame, uint8_t* rgb, std::string& error) {
-  const int slot = r.overlapped ? static_cast<int>(r.collected % kReadbackRing) : 0;
+bool readback_collect(Readback& r, int64_t& frame, const uint8_t*& rows, std::string& error) {
+  const int slot = static_cast<int>(r.collected % capacity(r));
   frame = r.held[slot];
-  forget_errors();
-  if (!r.overlapped) {
-    copy_flipped(r.scratch, rgb, r.width, r.height);
-  } else {
+  rows = r.scratch;
+  if (r.overlapped) {
+    forget_errors();
     glBindBuffer(GL_PIXEL_PACK_BUFFER, r.pbo[slot]);
-    const void* rows = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-    if (rows) {
-      copy_flipped(static_cast<const uint8_t*>(rows), rgb, r.width, r.height);
-      glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    }
+    rows = static_cast<const uint8_t*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     if (!rows) {
       gl_clean("", error);
       error = "cannot map a pixel buffer to read a frame back";
       return false;
     }
+    if (!gl_clean("mapping a frame read back", error)) return false;
   }
-  r.held[slot] = -1;
   ++r.collected;
-  return gl_clean("copying a frame out", error);
+  return true;
+}
+
+bool readback_release(Readback& r, std::string& error) {
+  const int slot = static_cast<int>(r.released % capacity(r));
+  r.held[slot] = -1;
+  ++r.released;
+  if (!r.overlapped) return true;
+  forget_errors();
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, r.pbo[slot]);
+  glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  return gl_clean("giving a pixel buffer back", error);
 }
 
 void readback_close(Readback& r) {
+  // Deleting a buffer unmaps it.
   if (r.overlapped) glDeleteBuffers(kReadbackRing, r.pbo);
   delete[] r.scratch;
   r.scratch = nullptr;
