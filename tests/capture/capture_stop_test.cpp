@@ -3,9 +3,13 @@
 // beside the video or in the scratch folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -142,6 +146,28 @@ TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("ffmpeg was killed by signal 9"), std::string::npos) << r.err;
+  s.expect_untouched();
+}
+
+// The renderer's threads come first: ffmpeg runs ten steps nicer than the
+// capture (or as nice as it gets).
+TEST(CaptureStop, TheEncoderRunsBelowTheCapturesPriority) {
+  Scene s;
+  Process p = start_capture(s);
+  pid_t encoder = 0;
+  ASSERT_TRUE(wait_until([&] {
+    encoder = child_named(p.pid, "ffmpeg");
+    return encoder > 0;
+  }));
+  errno = 0;
+  const int capture_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(p.pid));
+  const int encoder_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(encoder));
+  ASSERT_EQ(errno, 0) << strerror(errno);
+  EXPECT_EQ(encoder_nice, std::min(capture_nice + 10, 19));
+  kill(p.pid, SIGTERM);
+  ProcessResult r = wait_process(p, 120000);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
   s.expect_untouched();
 }
 
