@@ -1,8 +1,8 @@
 // The capture's three stages and the whole, side by side in one run, in
 // frames a second:
 //   render     every frame drawn and swapped, nothing read back;
-//   read-back  the same with each frame read back and copied out, and the
-//              encoder's input thrown away;
+//   read-back  the same with each frame read back and handed to the
+//              writer, which throws it away (keeping a sample for encode);
 //   encode     ffmpeg alone with the capture's own settings, fed real frames
 //              of the range from memory;
 //   whole      the capture itself, overlapped, and serial for comparison.
