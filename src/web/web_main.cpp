@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "gfx.h"
+#include "gl_shim.h"
 #include "playback.h"
 #include "precalc.h"
 #include "scenes.h"
@@ -131,6 +132,8 @@ void main_loop_step() {
       else live_frame();
       break;
   }
+  // The browser shows the canvas as it stands when the callback returns.
+  shim_flush();
 }
 
 }  // namespace
