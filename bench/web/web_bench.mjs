@@ -72,7 +72,8 @@ async function browserFigures() {
     }
     return {
       startup: (times.ready - times.loading - 5000) / 1000,
-      precalc: (times.ready - times.precalculating - 5000) / 1000,
+      program: (times.precalculating - times.loading) / 1000,
+      song: (times.song - times.precalculating) / 1000,
       threads,
       fps: frames.map((f) => (f.seconds > 0 ? f.frames / f.seconds : NaN)),
     };
@@ -119,7 +120,8 @@ const web = await browserFigures();
 const sizes = downloadSize();
 
 console.log(`Start-up beyond the 5 s wait, browser (${web.threads} threads): ${web.startup.toFixed(2)} s` +
-  ` (of which the song after the page's program started: ${web.precalc.toFixed(2)} s)`);
+  ` (the program running after ${web.program.toFixed(2)} s; the song, rendered during the wait,` +
+  ` in ${web.song.toFixed(2)} s)`);
 console.log(`Song render on the desktop (velquanta-wav, with writing the file): ${desktop.song.toFixed(2)} s`);
 console.log("\nscene          browser frames/s   desktop frames/s");
 SCENES.forEach(([name], k) => {
