@@ -4,8 +4,9 @@
 // click that starts the sound), then each browser frame draws one frame of
 // the show. The song, which needs nothing that the steps after the wait set
 // up, is rendered from the start of the wait, under the same caption: the
-// page is ready that much sooner. With ?fps=N in the address the show runs on the capture tool's
-// fixed clock instead, without sound, as far as the page asks.
+// page is ready that much sooner. With ?fps=N in the address the show runs
+// on the capture tool's fixed clock instead, without sound, as far as the
+// page asks.
 #include <GL/gl.h>
 #include <emscripten.h>
 
