@@ -2,11 +2,8 @@
 // loop: start-up runs as a sequence of steps, one or more per browser frame
 // (the 5 s wait counted, not slept; the precalculation between frames; the
 // click that starts the sound), then each browser frame draws one frame of
-// the show. The song, which needs nothing that the steps after the wait set
-// up, is rendered from the start of the wait, under the same caption: the
-// page is ready that much sooner. With ?fps=N in the address the show runs
-// on the capture tool's fixed clock instead, without sound, as far as the
-// page asks.
+// the show. With ?fps=N in the address the show runs on the capture tool's
+// fixed clock instead, without sound, as far as the page asks.
 #include <GL/gl.h>
 #include <emscripten.h>
 
@@ -72,6 +69,7 @@ void prepare_show() {
   init_gl_state();
   build_shaders();
   SDL_ShowCursor(SDL_DISABLE);
+  precalc_start();
   step = STEP_PRECALC;
 }
 
@@ -119,8 +117,6 @@ void main_loop_step() {
     case STEP_WAIT:
       // The desktop demo waits 5000 ms here; the fixed clock, like the
       // capture tool, does not.
-      precalc_continue();
-      web_show_progress(precalc_progress(), SYNTH_TICKS);
       if (fixed_fps > 0 || SDL_GetTicks() - wait_start >= kWaitMs) prepare_show();
       break;
     case STEP_PRECALC:
@@ -190,7 +186,6 @@ int main() {
   open_video(2, argv);
   web_set_state("precalculating");
   build_lsystems();
-  precalc_start();
   wait_start = SDL_GetTicks();
   emscripten_set_main_loop(main_loop_step, 0, 1);
   return 0;
