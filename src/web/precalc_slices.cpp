@@ -6,7 +6,6 @@
 
 #include "playback.h"
 #include "precalc.h"
-#include "render_slices.h"
 #include "synth.h"
 
 namespace {
