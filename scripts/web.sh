@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The show in a browser: installs what is missing, builds the WebAssembly
-# version into build-web/ (velquanta.html with its .js and .wasm) and serves
-# it on 127.0.0.1 with the cross-origin isolation headers that its worker
+# version into build-web/ (velquanta.html with its .js and .wasm, and a
+# version without threads for pages served without cross-origin isolation)
+# and serves it on 127.0.0.1 with the isolation headers that its worker
 # threads need. --build only builds. VELQUANTA_WEB_PORT picks the port
 # (8080 unless set; 0 takes any free one).
 set -euo pipefail
@@ -21,6 +22,11 @@ acorn=$(dpkg -L node-acorn 2>/dev/null | grep '/acorn/package.json$' | head -n 1
 
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)"
+# The same show without worker threads, for a page served without the
+# isolation headers: velquanta-st.js and .wasm beside the threaded build.
+emcmake cmake -S . -B build-web-st -DCMAKE_BUILD_TYPE=Release -DVELQUANTA_WEB_THREADS=OFF \
+  -DVELQUANTA_WEB_OUTPUT="$PWD/build-web" >/dev/null
+cmake --build build-web-st -j "$(nproc)"
 echo "Built build-web/velquanta.html" >&2
 
 [ "${1:-}" = "--build" ] && exit 0

@@ -16,4 +16,7 @@ void syn_progress_tick(int ticks);
 // one frame by frame, the fast one on up to `threads` threads. The fast one
 // gives the plain one's song, envelope rows and final seed bit for bit.
 void syn_render_reference(const SynSong& song, float* buffer);
+// The plain one over ticks first to last - 1 only; slices from tick 0 on,
+// one after the other, give the whole render.
+void syn_render_reference_ticks(const SynSong& song, float* buffer, int first, int last);
 void syn_render_fast(const SynSong& song, float* buffer, int threads);

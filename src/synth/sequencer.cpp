@@ -32,9 +32,13 @@ float syn_clamp(float v) {
 
 void synth_render_reference(float* buffer) { syn_render_reference(syn_song, buffer); }
 
-void syn_render_reference(const SynSong& song, float* buffer) {
-  syn_progress_start();
-  for (int t = 0; t < song.ticks; ++t) {
+void synth_render_ticks(float* buffer, int first, int last) { syn_render_reference_ticks(syn_song, buffer, first, last); }
+
+void syn_render_reference(const SynSong& song, float* buffer) { syn_render_reference_ticks(song, buffer, 0, song.ticks); }
+
+void syn_render_reference_ticks(const SynSong& song, float* buffer, int first, int last) {
+  if (first == 0) syn_progress_start();
+  for (int t = first; t < last && t < song.ticks; ++t) {
     for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
       int f = t * SYNTH_FRAMES_PER_TICK + s;
       const uint8_t* cmd = song.commands;

@@ -31,6 +31,13 @@ void synth_render_threads(float* buffer, int threads);
 // renderer must match sample for sample and envelope row for envelope row.
 void synth_render_reference(float* buffer);
 
+// The plain renderer a slice at a time, for a caller with one thread that
+// cannot stop for the whole song (a page without worker threads draws
+// between slices): ticks first to last - 1 and their envelope rows. Slices
+// from tick 0 on, one after the other, give synth_render_reference's song
+// bit for bit; synth_progress counts the ticks done.
+void synth_render_ticks(float* buffer, int first, int last);
+
 // Puts the synthesizer's static state back as at program start: voice
 // blocks, delay lines, envelope table, random seed 1. For tests and tools
 // that render more than once in one process; the demo never calls it.

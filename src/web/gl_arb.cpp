@@ -104,11 +104,18 @@ GLint glGetUniformLocationARB(GLhandleARB program, const GLcharARB* name) {
   return emscripten_glGetUniformLocation(program, name);
 }
 
+// The shim's batch is drawn under the program it was collected under.
 void glUseProgramObjectARB(GLhandleARB program) {
-  emscripten_glUseProgram(program);
   shim_program_in_use(program != 0);
+  emscripten_glUseProgram(program);
 }
-void glUniform1iARB(GLint location, GLint v0) { emscripten_glUniform1i(location, v0); }
-void glUniform1fARB(GLint location, GLfloat v0) { emscripten_glUniform1f(location, v0); }
+void glUniform1iARB(GLint location, GLint v0) {
+  shim_flush();
+  emscripten_glUniform1i(location, v0);
+}
+void glUniform1fARB(GLint location, GLfloat v0) {
+  shim_flush();
+  emscripten_glUniform1f(location, v0);
+}
 
 }  // extern "C"

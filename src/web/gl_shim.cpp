@@ -1,7 +1,9 @@
 // The browser's GL shim: the immediate-mode calls the scenes make, turned
 // into what WebGL under the toolchain's GL emulation draws as desktop GL
-// would. Each primitive is assembled here (vertex_assembly.h) and drawn with
-// one array call instead of a crossing into JavaScript per vertex. Lines
+// would. Each primitive is assembled here (vertex_assembly.h) instead of a
+// crossing into JavaScript per vertex, and consecutive ones are collected
+// into one triangle list, drawn with one array call when any other state
+// changes, pixels are read or the frame ends. Lines
 // wider than a pixel become quads, as WebGL draws lines one pixel wide;
 // rejected point sizes keep the previous one. WebGL has no clamp-to-border
 // wrap: the 512x512 feedback texture is kept as a 514x514 one whose outer
@@ -43,6 +45,12 @@ void emscripten_glLoadIdentity();
 void emscripten_glEnable(GLenum cap);
 void emscripten_glDisable(GLenum cap);
 void emscripten_glHint(GLenum target, GLenum mode);
+void emscripten_glClear(GLbitfield mask);
+void emscripten_glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void emscripten_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void emscripten_glBlendFunc(GLenum sfactor, GLenum dfactor);
+void emscripten_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             void* pixels);
 }
 
 namespace {
@@ -51,9 +59,9 @@ shim_state state;
 // Desktop GL draws the demo's lines smoothed: with blending off the half
 // covered pixels on either side show in full, about a pixel more in all.
 constexpr float kSmoothFringe = 1.0f;
-// Clipped lines and the quads of wide ones, drawn a batch at a time.
-constexpr int kWideVertices = 6 * 16384;
-shim_vertex wide[kWideVertices];
+shim_batch batch;
+// The matrix that the matrix calls change, as the scenes last chose it.
+GLenum matrix_mode = GL_MODELVIEW;
 float line_width = 1.0f;
 bool arrays_on = false;
 // A program of our own reads position and texture coordinate only: it has
@@ -92,6 +100,38 @@ void draw(unsigned mode, shim_vertex* v, int count) {
   emscripten_glDrawArrays(mode, 0, count);
 }
 
+// Draws what the batch holds, with the matrices its space asks for, and
+// empties it. The scenes' own matrices are as they were after.
+void flush() {
+  if (batch.count == 0) return;
+  const bool device = batch.space == SHIM_DEVICE_SPACE;
+  if (device) {
+    emscripten_glMatrixMode(GL_PROJECTION);
+    emscripten_glPushMatrix();
+    emscripten_glLoadIdentity();
+  }
+  emscripten_glMatrixMode(GL_MODELVIEW);
+  emscripten_glPushMatrix();
+  emscripten_glLoadIdentity();
+  draw(GL_TRIANGLES, batch.vertices, batch.count);
+  emscripten_glPopMatrix();
+  if (device) {
+    emscripten_glMatrixMode(GL_PROJECTION);
+    emscripten_glPopMatrix();
+  }
+  if (matrix_mode != GL_MODELVIEW || device) emscripten_glMatrixMode(matrix_mode);
+  batch.count = 0;
+}
+
+// Into the batch, drawing it first when the primitive cannot join it; one
+// that even an empty batch refuses is drawn on its own.
+void batched(shim_space space, unsigned mode, shim_vertex* v, int count, const float* matrix) {
+  if (shim_batch_add(batch, space, mode, v, count, matrix)) return;
+  flush();
+  if (shim_batch_add(batch, space, mode, v, count, matrix)) return;
+  draw(mode, v, count);
+}
+
 // x, y in window pixels and z in device depth, through the current matrices.
 void to_window(const float m[16], const int vp[4], const shim_vertex& v, float out[3]) {
   const double x = v.x, y = v.y, z = v.z;
@@ -115,8 +155,7 @@ void multiply(const float a[16], const float b[16], float out[16]) {
 }
 
 // Lines are clipped to the viewport here, in window pixels, and drawn as
-// quads (WebGL draws lines one pixel wide) in device coordinates with both
-// matrices at identity. The model-view matrix is current again after.
+// quads (WebGL draws lines one pixel wide) in device coordinates, batched.
 void draw_lines(const shim_vertex* v, int count, int step) {
   float projection[16], modelview[16], mvp[16];
   int vp[4];
@@ -124,39 +163,28 @@ void draw_lines(const shim_vertex* v, int count, int step) {
   emscripten_glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   emscripten_glGetIntegerv(GL_VIEWPORT, vp);
   multiply(projection, modelview, mvp);
-  emscripten_glMatrixMode(GL_PROJECTION);
-  emscripten_glPushMatrix();
-  emscripten_glLoadIdentity();
-  emscripten_glMatrixMode(GL_MODELVIEW);
-  emscripten_glPushMatrix();
-  emscripten_glLoadIdentity();
   // Desktop GL smooths lines no thinner than a pixel.
   const float width = (line_width > 1.0f ? line_width : 1.0f) + kSmoothFringe;
-  int n = 0;
   for (int i = 0; i + 1 < count; i += step) {
     float a[3], b[3];
     to_window(mvp, vp, v[i], a);
     to_window(mvp, vp, v[i + 1], b);
-    shim_vertex va = v[i], vb = v[i + 1];
+    shim_vertex va = v[i], vb = v[i + 1], quad[6];
     if (!shim_clip_segment(va, a, vb, b, vp)) continue;
-    shim_wide_segment(va, a, vb, b, width, vp, wide + n);
-    n += 6;
-    if (n + 6 > kWideVertices) {
-      draw(GL_TRIANGLES, wide, n);
-      n = 0;
-    }
+    shim_wide_segment(va, a, vb, b, width, vp, quad);
+    batched(SHIM_DEVICE_SPACE, GL_TRIANGLES, quad, 6, nullptr);
   }
-  if (n > 0) draw(GL_TRIANGLES, wide, n);
-  emscripten_glMatrixMode(GL_PROJECTION);
-  emscripten_glPopMatrix();
-  emscripten_glMatrixMode(GL_MODELVIEW);
-  emscripten_glPopMatrix();
 }
 
 }  // namespace
 
 void shim_program_in_use(bool in_use) {
+  flush();
   program_in_use = in_use;
+}
+
+void shim_flush() {
+  flush();
 }
 
 extern "C" {
@@ -168,12 +196,24 @@ void glEnd() {
   shim_primitive p = shim_end(state);
   if (p.count == 0) return;  // WebGL is not asked to draw nothing
   const bool lines = mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
+  // Batches are drawn with the model-view matrix replaced: only while it
+  // is the matrix the scenes change do primitives join them.
+  if (matrix_mode != GL_MODELVIEW || p.mode == GL_POINTS) {
+    flush();
+    if (!lines) {
+      draw(p.mode, state.vertices, p.count);
+      return;
+    }
+  }
   if (!lines) {
-    draw(p.mode, state.vertices, p.count);
+    float modelview[16];
+    emscripten_glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    batched(SHIM_EYE_SPACE, p.mode, state.vertices, p.count, modelview);
     return;
   }
   if (mode == GL_LINE_LOOP && p.count < SHIM_MAX_VERTICES) state.vertices[p.count++] = state.vertices[0];
   draw_lines(state.vertices, p.count, mode == GL_LINES ? 2 : 1);
+  if (matrix_mode != GL_MODELVIEW) flush();
 }
 
 void glVertex2f(GLfloat x, GLfloat y) { shim_vertex_at(state, x, y, 0); }
@@ -191,12 +231,42 @@ void glPointSize(GLfloat size) {
   if (size > 0) emscripten_glPointSize(size);
 }
 
+// Every change of GL state draws the batch first, under the state it was
+// collected in; the model-view matrix is read with each primitive instead.
+void glMatrixMode(GLenum mode) {
+  flush();
+  matrix_mode = mode;
+  emscripten_glMatrixMode(mode);
+}
+void glClear(GLbitfield mask) {
+  flush();
+  emscripten_glClear(mask);
+}
+void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+  flush();
+  emscripten_glClearColor(r, g, b, a);
+}
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  flush();
+  emscripten_glViewport(x, y, width, height);
+}
+void glBlendFunc(GLenum sfactor, GLenum dfactor) {
+  flush();
+  emscripten_glBlendFunc(sfactor, dfactor);
+}
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+  flush();
+  emscripten_glReadPixels(x, y, width, height, format, type, pixels);
+}
+
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {
+  flush();
   if (param == GL_CLAMP) param = GL_CLAMP_TO_EDGE;
   emscripten_glTexParameteri(target, pname, param);
 }
 
 void glBindTexture(GLenum target, GLuint texture) {
+  flush();
   if (target == GL_TEXTURE_2D) bound_texture = texture;
   emscripten_glBindTexture(target, texture);
 }
@@ -204,6 +274,7 @@ void glBindTexture(GLenum target, GLuint texture) {
 // The feedback texture is made with its ring.
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
                   GLenum format, GLenum type, const void* pixels) {
+  flush();
   if (target == GL_TEXTURE_2D && level == 0 && width == kPicture && height == kPicture && feedback_texture == 0) {
     feedback_texture = bound_texture;
     static const uint8_t zeros[kRinged * kRinged * 4] = {};
@@ -216,6 +287,7 @@ void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei widt
 // The capture goes inside the ring, which stays black.
 void glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
                       GLsizei height, GLint border) {
+  flush();
   if (target != GL_TEXTURE_2D || level != 0 || bound_texture != feedback_texture || feedback_texture == 0 ||
       width != kPicture || height != kPicture || internalformat != GL_RGB) {
         emscripten_glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
@@ -232,13 +304,19 @@ void glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x
 // WebGL lines are never smoothed and always interpolate colours: the
 // line-smoothing switch and hint and the shade model have nothing to set.
 void glEnable(GLenum cap) {
-  if (cap != GL_LINE_SMOOTH) emscripten_glEnable(cap);
+  if (cap == GL_LINE_SMOOTH) return;
+  flush();
+  emscripten_glEnable(cap);
 }
 void glDisable(GLenum cap) {
-  if (cap != GL_LINE_SMOOTH) emscripten_glDisable(cap);
+  if (cap == GL_LINE_SMOOTH) return;
+  flush();
+  emscripten_glDisable(cap);
 }
 void glHint(GLenum target, GLenum mode) {
-  if (target != GL_LINE_SMOOTH_HINT) emscripten_glHint(target, mode);
+  if (target == GL_LINE_SMOOTH_HINT) return;
+  flush();
+  emscripten_glHint(target, mode);
 }
 void glShadeModel(GLenum) {}
 

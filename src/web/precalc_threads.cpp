@@ -32,6 +32,8 @@ void precalc_start() {
   std::thread(render_song).detach();
 }
 
+void precalc_continue() {}
+
 bool precalc_done() {
   return finished.load(std::memory_order_acquire);
 }

@@ -73,6 +73,53 @@ shim_primitive shim_end(shim_state& s) {
   }
 }
 
+// Triangles in a list of their own: how many vertices a primitive becomes.
+static int triangle_vertices(unsigned mode, int count) {
+  switch (mode) {
+    case SHIM_TRIANGLES:
+      return count - count % 3;
+    case SHIM_TRIANGLE_STRIP:
+    case SHIM_TRIANGLE_FAN:
+      return count >= 3 ? 3 * (count - 2) : 0;
+    default:
+      return -1;  // not triangles
+  }
+}
+
+static shim_vertex through(const shim_vertex& v, const float* m) {
+  if (m == nullptr) return v;
+  const double x = v.x, y = v.y, z = v.z;
+  shim_vertex out = v;
+  out.x = static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]);
+  out.y = static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]);
+  out.z = static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14]);
+  return out;
+}
+
+bool shim_batch_add(shim_batch& b, shim_space space, unsigned mode, const shim_vertex* v, int count,
+                    const float* matrix) {
+  const int n = triangle_vertices(mode, count);
+  if (n < 0) return false;
+  if (b.count > 0 && b.space != space) return false;
+  if (n > SHIM_BATCH_VERTICES - b.count) return false;
+  b.space = space;
+  shim_vertex* out = b.vertices + b.count;
+  if (mode == SHIM_TRIANGLES) {
+    for (int i = 0; i < n; ++i) out[i] = through(v[i], matrix);
+  } else {
+    for (int i = 0; i + 2 < count; ++i) {
+      // A strip's odd triangles run the other way round, as GL draws them.
+      const int first = mode == SHIM_TRIANGLE_FAN ? 0 : (i % 2 ? i + 1 : i);
+      const int second = mode == SHIM_TRIANGLE_FAN ? i + 1 : (i % 2 ? i : i + 1);
+      out[3 * i] = through(v[first], matrix);
+      out[3 * i + 1] = through(v[second], matrix);
+      out[3 * i + 2] = through(v[i + 2], matrix);
+    }
+  }
+  b.count += n;
+  return true;
+}
+
 static void to_device(const float w[3], const int viewport[4], float dx, float dy, shim_vertex& out) {
   out.x = static_cast<float>((w[0] + dx - viewport[0]) / viewport[2] * 2.0 - 1.0);
   out.y = static_cast<float>((w[1] + dy - viewport[1]) / viewport[3] * 2.0 - 1.0);

@@ -56,6 +56,33 @@ void shim_vertex_at(shim_state& s, float x, float y, float z);
 // vertices that complete no primitive are dropped, as desktop GL drops them.
 shim_primitive shim_end(shim_state& s);
 
+// Consecutive primitives drawn as one triangle list: the build-up pictures
+// draw one triangle at a time, each after a turn of the matrix, and one
+// array draw for each would cost the browser more than the drawing does.
+// A batch holds triangles whose positions are already through the matrix
+// they were drawn with (eye space, drawn with the model-view matrix at
+// identity) or in device coordinates (the quads of lines, drawn with both
+// matrices at identity). Colours and texture coordinates stay per vertex.
+enum shim_space : unsigned { SHIM_EYE_SPACE, SHIM_DEVICE_SPACE };
+
+constexpr int SHIM_BATCH_VERTICES = 6 * 16384;
+
+struct shim_batch {
+  shim_space space = SHIM_EYE_SPACE;
+  int count = 0;
+  shim_vertex vertices[SHIM_BATCH_VERTICES];
+};
+
+// Appends the primitive that shim_end handed on (its WebGL mode, the first
+// `count` vertices of v) as triangles, fans and strips taken apart, the
+// positions through `matrix` (column-major, as GL keeps it; null leaves
+// them). False, the batch unchanged, when it cannot join: points and lines
+// never do, nor triangles of the other space or more than the room left.
+// The caller then draws the batch, empties it and tries again; what an
+// empty batch refuses is drawn on its own.
+bool shim_batch_add(shim_batch& b, shim_space space, unsigned mode, const shim_vertex* v, int count,
+                    const float* matrix);
+
 // A line segment `width` pixels wide, reaching half a pixel beyond its
 // ends, as two triangles (six vertices written
 // to out) in normalised device coordinates: a and b are window-space ends

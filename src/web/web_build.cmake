@@ -3,8 +3,17 @@
 # src/web in place of the desktop entry point. Configured on its own:
 #   emcmake cmake -S . -B build-web && cmake --build build-web
 # The song is rendered on worker threads, so everything is compiled for
-# shared memory (the page must be cross-origin isolated).
-add_compile_options(-pthread)
+# shared memory, which a page has only when it is cross-origin isolated.
+# For pages that are not, the same sources are built a second time without
+# threads (VELQUANTA_WEB_THREADS=OFF, velquanta-st.js), written into the
+# threaded build's folder (VELQUANTA_WEB_OUTPUT) beside it:
+#   emcmake cmake -S . -B build-web-st -DVELQUANTA_WEB_THREADS=OFF \
+#     -DVELQUANTA_WEB_OUTPUT=$PWD/build-web
+option(VELQUANTA_WEB_THREADS "Render the song on worker threads (shared memory)" ON)
+set(VELQUANTA_WEB_OUTPUT "${CMAKE_BINARY_DIR}" CACHE PATH "Where the page and its program are written")
+if(VELQUANTA_WEB_THREADS)
+  add_compile_options(-pthread)
+endif()
 
 # What the desktop build gets from pkg-config and CMake's modules comes with
 # the toolchain here: SDL 1.2, the GL emulation, GLEW's header, threads.

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "gfx.h"
+#include "gl_shim.h"
 #include "playback.h"
 #include "precalc.h"
 #include "scenes.h"
@@ -119,6 +120,7 @@ void main_loop_step() {
       if (fixed_fps > 0 || SDL_GetTicks() - wait_start >= kWaitMs) prepare_show();
       break;
     case STEP_PRECALC:
+      precalc_continue();
       web_show_progress(precalc_progress(), SYNTH_TICKS);
       if (!precalc_done()) break;
       step = fixed_fps > 0 ? STEP_PLAYING : STEP_READY;
@@ -131,6 +133,8 @@ void main_loop_step() {
       else live_frame();
       break;
   }
+  // The browser shows the canvas as it stands when the callback returns.
+  shim_flush();
 }
 
 }  // namespace

@@ -133,6 +133,122 @@ INSTANTIATE_TEST_SUITE_P(CurrentValues, ShimCase, ::testing::ValuesIn(kCases),
                            return std::string(info.param.test_name);
                          });
 
+// The batching rules: consecutive primitives become one triangle list, each
+// through its own matrix, every vertex keeping its colour and texture
+// coordinate; what cannot join is refused, and the caller draws the batch.
+struct batch_vertex {
+  float x, y;
+  float r, s;
+};
+
+struct batch_case {
+  const char* test_name;
+  const char* name;
+  // Makes primitives and offers them to the batch; what each offer returned.
+  std::function<std::vector<bool>(shim_state&, shim_batch&)> calls;
+  std::vector<bool> joined;
+  std::vector<batch_vertex> vertices;
+};
+
+// A primitive of `n` vertices at x = x0, x0 + 1, ..., y = 10 x, in colour
+// red = r and texture coordinate s = r, offered to the batch.
+bool offer(shim_state& s, shim_batch& b, unsigned mode, int n, float x0, float r, const float* matrix = nullptr,
+           shim_space space = SHIM_EYE_SPACE) {
+  shim_begin(s, mode);
+  shim_color(s, r, 0, 0, 1);
+  shim_texcoord(s, r, 0);
+  for (int i = 0; i < n; ++i) shim_vertex_at(s, x0 + i, 10 * (x0 + i), 0);
+  const shim_primitive p = shim_end(s);
+  return shim_batch_add(b, space, p.mode, s.vertices, p.count, matrix);
+}
+
+// Column-major, as GL keeps it: a move by (dx, dy).
+const float kMove[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 200, 0, 1};
+
+batch_vertex at(float x, float r) { return {x, 10 * x, r, r}; }
+
+const batch_case kBatchCases[] = {
+    {"TrianglesKeepTheirColours", "two triangles in different colours, each vertex keeping its own",
+     [](shim_state& s, shim_batch& b) {
+       return std::vector<bool>{offer(s, b, SHIM_TRIANGLES, 3, 0, 0.25f), offer(s, b, SHIM_TRIANGLES, 3, 3, 0.75f)};
+     },
+     {true, true},
+     {at(0, 0.25f), at(1, 0.25f), at(2, 0.25f), at(3, 0.75f), at(4, 0.75f), at(5, 0.75f)}},
+    {"FanAndPolygonTakenApart", "a fan (and a polygon, which is one) becomes triangles 0 1 2, 0 2 3",
+     [](shim_state& s, shim_batch& b) {
+       return std::vector<bool>{offer(s, b, SHIM_TRIANGLE_FAN, 4, 0, 0.5f), offer(s, b, SHIM_POLYGON, 3, 7, 1)};
+     },
+     {true, true},
+     {at(0, 0.5f), at(1, 0.5f), at(2, 0.5f), at(0, 0.5f), at(2, 0.5f), at(3, 0.5f), at(7, 1), at(8, 1), at(9, 1)}},
+    {"StripAndQuadsTakenApart", "a strip's odd triangles turned round (0 1 2, 2 1 3); quads as pairs",
+     [](shim_state& s, shim_batch& b) {
+       return std::vector<bool>{offer(s, b, SHIM_TRIANGLE_STRIP, 4, 0, 0.5f), offer(s, b, SHIM_QUADS, 4, 4, 1)};
+     },
+     {true, true},
+     {at(0, 0.5f), at(1, 0.5f), at(2, 0.5f), at(2, 0.5f), at(1, 0.5f), at(3, 0.5f), at(4, 1), at(5, 1), at(6, 1),
+      at(4, 1), at(6, 1), at(7, 1)}},
+    {"EachThroughItsOwnMatrix", "a turn of the matrix between primitives is taken into the positions",
+     [](shim_state& s, shim_batch& b) {
+       return std::vector<bool>{offer(s, b, SHIM_TRIANGLES, 3, 0, 0), offer(s, b, SHIM_TRIANGLES, 3, 0, 1, kMove)};
+     },
+     {true, true},
+     {at(0, 0), at(1, 0), at(2, 0), {100, 200, 1, 1}, {101, 210, 1, 1}, {102, 220, 1, 1}}},
+    {"PointsAndLinesNeverJoin", "points and lines are refused, the batch kept",
+     [](shim_state& s, shim_batch& b) {
+       return std::vector<bool>{offer(s, b, SHIM_TRIANGLES, 3, 0, 0), offer(s, b, SHIM_POINTS, 2, 5, 1),
+                                offer(s, b, SHIM_LINES, 2, 5, 1), offer(s, b, SHIM_LINE_STRIP, 3, 5, 1)};
+     },
+     {true, false, false, false},
+     {at(0, 0), at(1, 0), at(2, 0)}},
+    {"OtherSpaceWaitsForAnEmptyBatch", "device-space quads after eye-space triangles are refused; alone they join",
+     [](shim_state& s, shim_batch& b) {
+       const bool first = offer(s, b, SHIM_TRIANGLES, 3, 0, 0);
+       const bool refused = offer(s, b, SHIM_TRIANGLES, 3, 3, 1, nullptr, SHIM_DEVICE_SPACE);
+       b.count = 0;  // the caller drew it
+       const bool alone = offer(s, b, SHIM_TRIANGLES, 3, 3, 1, nullptr, SHIM_DEVICE_SPACE);
+       return std::vector<bool>{first, refused, alone};
+     },
+     {true, false, true},
+     {at(3, 1), at(4, 1), at(5, 1)}},
+    {"FullBatchRefuses", "a primitive larger than the room left is refused whole",
+     [](shim_state& s, shim_batch& b) {
+       b.count = SHIM_BATCH_VERTICES - 3;
+       const bool fits = offer(s, b, SHIM_TRIANGLES, 3, 0, 0);
+       const bool full = offer(s, b, SHIM_TRIANGLES, 3, 3, 1);
+       const bool room = b.count == SHIM_BATCH_VERTICES;
+       b.count = 0;
+       // A polygon of a whole batch's vertices makes nearly three times as
+       // many: even an empty batch refuses it, and it is drawn alone.
+       const bool huge = offer(s, b, SHIM_POLYGON, SHIM_BATCH_VERTICES, 0, 1);
+       return std::vector<bool>{fits, !full && room, huge};
+     },
+     {true, true, false},
+     {}},
+};
+
+class BatchCase : public ::testing::TestWithParam<batch_case> {};
+
+TEST_P(BatchCase, CollectsTriangles) {
+  const auto state = std::make_unique<shim_state>();
+  const auto batch = std::make_unique<shim_batch>();
+  const batch_case& c = GetParam();
+  EXPECT_EQ(c.calls(*state, *batch), c.joined);
+  ASSERT_EQ(batch->count, static_cast<int>(c.vertices.size()));
+  for (int i = 0; i < batch->count; ++i) {
+    const shim_vertex& v = batch->vertices[i];
+    const batch_vertex& e = c.vertices[i];
+    EXPECT_EQ(v.x, e.x) << "vertex " << i;
+    EXPECT_EQ(v.y, e.y) << "vertex " << i;
+    EXPECT_EQ(v.r, e.r) << "vertex " << i;
+    EXPECT_EQ(v.s, e.s) << "vertex " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batching, BatchCase, ::testing::ValuesIn(kBatchCases),
+                         [](const ::testing::TestParamInfo<batch_case>& info) {
+                           return std::string(info.param.test_name);
+                         });
+
 // The current colour outlives glEnd: the next primitive starts with it.
 TEST(Shim, CurrentColourCarriesOverToTheNextPrimitive) {
   static auto state = std::make_unique<shim_state>();

@@ -1,7 +1,7 @@
 // The browser build against the desktop build, in Debian's Chromium: the
 // fixed-clock frames against the capture tool's, the song and the samples
-// handed to Web Audio against the desktop's, and the live page from the
-// click to the end of the show. The live page plays the whole show (about
+// handed to Web Audio against the desktop's, the live page from the click
+// to the end of the show, and the page without cross-origin isolation. The live page plays the whole show (about
 // three minutes) alongside the other checks.
 //
 //   node --test tests/web/
@@ -178,6 +178,37 @@ test("fixed-clock frames match the capture tool's in every scene", async (t) => 
     if (!(rmse <= limit)) misses.push(`${scene} frame ${frame}: ${rmse.toFixed(2)} % > ${limit} %`);
   }
   assert.deepEqual(misses, []);
+});
+
+// Served without the isolation headers the page has no shared memory: it
+// runs its version without threads, which renders the song on the page's
+// thread a slice at a time, showing its progress as it goes.
+test("without cross-origin isolation the song is rendered in slices, with progress, to the desktop's hash", async () => {
+  const plain = await serve(WEB_DIR, 0, { isolated: false });
+  const own = await launch();
+  try {
+    const { page, problems } = await openPage(own, plain.url);
+    const progress = new Set();
+    for (;;) {
+      const [state, done] = await page.evaluate(() => [velquanta.state(), velquanta.progress()]);
+      if (state === "failed") assert.fail(await page.evaluate(() => velquanta.message()));
+      if (state === "precalculating" && done > 0 && done < 1) progress.add(done);
+      if (state === "ready") break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.equal(await page.evaluate(() => velquanta.threads()), false);
+    // The page answered, and drew the bar, between slices all the way.
+    assert.ok(progress.size >= 5, `progress seen at ${[...progress]}`);
+    await page.mouse.click(512, 384);
+    await waitForState(page, ["playing"], MINUTES);
+    const hash = await page.evaluate(() => velquanta.songHash());
+    const files = await native;
+    assert.equal(hash, createHash("sha256").update(wavData(files.song)).digest("hex"));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close(own);
+    plain.server.close();
+  }
 });
 
 test("the song and the first seconds handed to Web Audio are the desktop's", async () => {
