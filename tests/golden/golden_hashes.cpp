@@ -14,8 +14,6 @@
 #include "png_read.h"
 #include "synth.h"
 
-namespace {
-
 std::string sha256_hex(const std::vector<uint8_t>& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -28,6 +26,8 @@ std::string sha256_hex(const std::vector<uint8_t>& bytes) {
   }
   return hex;
 }
+
+namespace {
 
 // Floats as little-endian 32-bit words, whatever the machine's own order.
 std::vector<uint8_t> little_endian(const float* values, size_t n) {

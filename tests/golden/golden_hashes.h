@@ -3,6 +3,7 @@
 // pictures and the golden frames' reference pictures. The table of these
 // hashes is tests/golden_hashes.csv; scripts/golden.sh writes it afresh.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ struct GoldenHash {
   std::string name;    // which one of its kind
   std::string sha256;  // lower-case hex
 };
+
+// The sha256 of some bytes, in lower-case hex.
+std::string sha256_hex(const std::vector<uint8_t>& bytes);
 
 // Every row, in table order. Renders the whole song, so it takes a while.
 std::vector<GoldenHash> compute_golden_hashes();

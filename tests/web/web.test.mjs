@@ -129,12 +129,18 @@ async function livePage() {
     "base64",
   );
   trace("samples read");
-  // The audio pauses at music time 164.9, about frame clock 166.6.
+  // The audio pauses at music time 164.9, about frame clock 166.6, or later
+  // where a loaded machine lets the sound fall behind the frames: the music
+  // time is read once it has got there (or the show has ended), a few tenths
+  // of a second on, and again half a second later.
   const clockAt = async (t) => {
     await page.waitForFunction((t) => velquanta.frameClock() >= t, { timeout: 5 * MINUTES, polling: 100 }, t);
     return page.evaluate(() => velquanta.musicTime());
   };
-  seen.pausedMusic = [await clockAt(166.9), await clockAt(167.6)];
+  await page.waitForFunction(() => velquanta.musicTime() >= 164.9 || velquanta.state() === "ended",
+                             { timeout: 5 * MINUTES, polling: 100 });
+  const pausedAt = await page.evaluate(() => velquanta.frameClock());
+  seen.pausedMusic = [await clockAt(Math.min(pausedAt + 0.3, 168)), await clockAt(Math.min(pausedAt + 0.8, 168))];
   trace(`paused at music time ${seen.pausedMusic}`);
   await waitForState(page, ["ended"], 5 * MINUTES);
   seen.end = await page.evaluate(() => ({ frameClock: velquanta.frameClock(), musicTime: velquanta.musicTime() }));
