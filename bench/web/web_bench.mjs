@@ -77,7 +77,7 @@ async function browserFigures() {
     return {
       startup: (times.ready - times.loading - 5000) / 1000,
       program: (times.precalculating - times.loading) / 1000,
-      song: (times.song - times.precalculating) / 1000,
+      song: (times.song - times.precalculating - 5000) / 1000,
       threads,
       fps: frames.map((f) => (f.seconds > 0 ? f.frames / f.seconds : NaN)),
     };
@@ -144,7 +144,7 @@ async function plainStartup() {
     const { page } = await openPage(browser, url);
     await waitForState(page, ["ready"], 10 * 60 * 1000);
     const times = await page.evaluate(() => velquanta.stateTimes());
-    return { startup: (times.ready - times.loading - 5000) / 1000, song: (times.song - times.precalculating) / 1000 };
+    return { startup: (times.ready - times.loading - 5000) / 1000, song: (times.song - times.precalculating - 5000) / 1000 };
   } finally {
     await close(browser);
     server.close();
@@ -191,7 +191,7 @@ const plain = await plainStartup();
 const sizes = downloadSize();
 
 console.log(`Start-up beyond the 5 s wait, browser (${web.threads} threads): ${web.startup.toFixed(2)} s` +
-  ` (the program running after ${web.program.toFixed(2)} s; the song, rendered during the wait,` +
+  ` (the program running after ${web.program.toFixed(2)} s; the song after the wait` +
   ` in ${web.song.toFixed(2)} s)`);
 console.log(`Start-up beyond the wait without cross-origin isolation (one thread, in slices): ` +
   `${plain.startup.toFixed(2)} s (the song in ${plain.song.toFixed(2)} s)`);
