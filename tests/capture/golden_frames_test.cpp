@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,20 +126,10 @@ struct ExactFrame {
   std::string sha256;
 };
 
+// The table has the golden table's shape: a header, then three fields a row.
 std::vector<ExactFrame> read_exact_frames(const std::string& path) {
   std::vector<ExactFrame> rows;
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line)) return rows;  // the header
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    ExactFrame row;
-    std::getline(fields, row.seconds, ',');
-    std::getline(fields, row.scene, ',');
-    std::getline(fields, row.sha256, ',');
-    rows.push_back(row);
-  }
+  for (const GoldenHash& row : read_golden_table(path)) rows.push_back({row.what, row.name, row.sha256});
   return rows;
 }
 
