@@ -54,6 +54,16 @@ Process start_capture(const Scene& s, const std::vector<std::string>& extra = {}
   return start_process(argv, all_env);
 }
 
+// The capture's ffmpeg once frames reach it, or 0 if that never happens.
+pid_t encoder_once_encoding(const Process& p, const Scene& s) {
+  pid_t encoder = 0;
+  const bool found = wait_until([&] {
+    encoder = child_named(p.pid, "ffmpeg");
+    return encoder > 0 && s.encoding();
+  });
+  return found ? encoder : 0;
+}
+
 TEST(CaptureStop, SignalsEndTheCaptureWith128PlusTheSignalAndKeepTheOlderVideo) {
   struct Case {
     int sig;
@@ -132,11 +142,8 @@ TEST(CaptureStop, LosingTheDisplayMidwayLeavesNothingBehind) {
 TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
   Scene s;
   Process p = start_capture(s);
-  pid_t encoder = 0;
-  ASSERT_TRUE(wait_until([&] {
-    encoder = child_named(p.pid, "ffmpeg");
-    return encoder > 0 && s.encoding();
-  }));
+  const pid_t encoder = encoder_once_encoding(p, s);
+  ASSERT_GT(encoder, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let frames flow
   kill(encoder, SIGKILL);
   ProcessResult r = wait_process(p, 120000);
@@ -154,11 +161,8 @@ TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
 TEST(CaptureStop, TheEncoderRunsBelowTheCapturesPriority) {
   Scene s;
   Process p = start_capture(s);
-  pid_t encoder = 0;
-  ASSERT_TRUE(wait_until([&] {
-    encoder = child_named(p.pid, "ffmpeg");
-    return encoder > 0;
-  }));
+  const pid_t encoder = encoder_once_encoding(p, s);
+  ASSERT_GT(encoder, 0);
   errno = 0;
   const int capture_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(p.pid));
   const int encoder_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(encoder));
