@@ -2,6 +2,7 @@
 // in the run: the older video stays as it was and nothing is left behind,
 // beside the video or in the scratch folder.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -156,8 +157,9 @@ TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
   s.expect_untouched();
 }
 
-// The renderer's threads come first: ffmpeg runs ten steps nicer than the
-// capture (or as nice as it gets).
+// The renderer's threads come first: ffmpeg runs as idle work, which any
+// thread of the capture preempts at once, and ten steps nicer than the
+// capture (or as nice as it gets), while the capture keeps its own policy.
 TEST(CaptureStop, TheEncoderRunsBelowTheCapturesPriority) {
   Scene s;
   Process p = start_capture(s);
@@ -168,6 +170,8 @@ TEST(CaptureStop, TheEncoderRunsBelowTheCapturesPriority) {
   const int encoder_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(encoder));
   ASSERT_EQ(errno, 0) << strerror(errno);
   EXPECT_EQ(encoder_nice, std::min(capture_nice + 10, 19));
+  EXPECT_EQ(sched_getscheduler(encoder), SCHED_IDLE) << strerror(errno);
+  EXPECT_EQ(sched_getscheduler(p.pid), sched_getscheduler(0));
   kill(p.pid, SIGTERM);
   ProcessResult r = wait_process(p, 120000);
   ASSERT_TRUE(r.exited);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -16,7 +17,8 @@
 #include "show.h"
 #include "stop_signals.h"
 
-// How far below the capture's own priority ffmpeg runs.
+// How far below the capture's own priority ffmpeg runs, besides running as
+// idle work.
 constexpr int kEncoderNiceness = 10;
 
 bool find_on_path(const std::string& program) {
@@ -145,10 +147,17 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, V
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     // The renderer's threads wait on one another at every frame, so one of
     // them held back by an encoder thread holds back the whole frame: the
-    // encoder yields the processor to them. Where the encoder is the slower
-    // half, the renderer soon waits on a full queue and leaves it every core.
+    // encoder yields the processor to them. Lower niceness alone leaves a
+    // woken renderer thread waiting for an encoder thread's turn to end; as
+    // idle work the encoder gives the core up the moment one wakes. Where
+    // the encoder is the slower half, the renderer soon waits on a full
+    // queue and leaves it every core.
     if (nice(kEncoderNiceness) == -1) {
       // Best effort: at our own priority it encodes the same frames.
+    }
+    const sched_param idle{};
+    if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) {
+      // Best effort too: the niceness above still holds.
     }
     execvp("ffmpeg", argv.data());
     _exit(127);
