@@ -53,71 +53,6 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
     top[s * SYN_STACK_SIZE] = syn_delay_lines(value, byte, x.record, top[s * SYN_STACK_SIZE], m[s]);
 }
 
-namespace {
-
-// The oscillator's frames from to to - 1 with its wave known (the flag bit
-// that selects it, 0 for none): the phase stays in a register, and each
-// modulation word comes from its row where a store in another step fills
-// it, else from the workspace, which nothing else writes during the step.
-// The same expressions as synVCO_func, frame by frame.
-template <int Wave>
-void vco_frames(SynUnitFrames& x, int from, int to) {
-  SynUnitCall& u = x.u;
-  SynWord* w = u.work;
-  const float* mod[SYN_WORDS_PER_UNIT];
-  int stride[SYN_WORDS_PER_UNIT];
-  for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
-    mod[word] = &w[word].f;
-    stride[word] = 0;
-  }
-  for (int n = 0; n < x.p.loads; ++n) {
-    const SynLoad& l = x.p.load[n];
-    mod[l.word] = &x.rows->store[l.row][1 - l.lag];
-    stride[l.word] = 1;
-  }
-  double* out = &x.rows->stack[0][x.p.depth];
-  if (u.voice->note == 0) {
-    for (int s = from; s < to; ++s) out[s * SYN_STACK_SIZE] = 0.0;
-  } else {
-    double transpose = u.value[0], detune = u.value[1], phase = u.value[2], color = u.value[3],
-           shape = u.value[4], gain = u.value[5];
-    const bool lfo = (u.byte[6] & SYN_LFO) != 0;
-    const double scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
-    const int32_t note = u.voice->note;
-    float position = w[0].f;
-    for (int s = from; s < to; ++s) {
-      double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
-                     mod[2][s * stride[2]];
-      if (!lfo) pitch += note;
-      double increment = syn_power(u, pitch * SYN_SEMITONE) * scale;
-      double next = syn_fraction(position + increment);
-      position = static_cast<float>(next);
-      double p = syn_fraction(next + phase);
-      double c = color + mod[5][s * stride[5]];
-      double y;
-      if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
-      else if constexpr (Wave == SYN_TRISAW) y = c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
-      else if constexpr (Wave == SYN_PULSE) y = c >= p ? 1.0 : -1.0;
-      else if constexpr (Wave == SYN_NOISE) {
-        // The seed the block run placed before the chain's first draw of
-        // the frame, past the chain's draws before this one.
-        int32_t seed = x.rows->seed[s];
-        syn_random_skip(&seed, x.p.draw);
-        seed = syn_next_seed(seed);
-        *u.context->seed = seed;
-        y = syn_seed_value(seed);
-      } else y = 0.0;
-      y = syn_shape(y, shape + mod[6][s * stride[6]]);
-      out[s * SYN_STACK_SIZE] = y * gain;
-    }
-    w[0].f = position;
-  }
-  // The loaded words end as the last frame left them.
-  for (int n = 0; n < x.p.loads; ++n)
-    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
-}
-
-}  // namespace
 
 // The filter's frames from to to - 1, its state words in registers and its
 // frequency modulation from its row or its workspace: the same expressions
@@ -165,22 +100,6 @@ void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
   // them.
   for (int n = 0; n < x.p.loads; ++n)
     w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
-}
-
-void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
-  int flags = x.u.byte[6];
-  if (x.p.draw >= 0) {
-    vco_frames<SYN_NOISE>(x, from, to);
-  } else if (flags & SYN_SINE) {
-    vco_frames<SYN_SINE>(x, from, to);
-  } else if (flags & SYN_TRISAW) {
-    vco_frames<SYN_TRISAW>(x, from, to);
-  } else if (flags & SYN_PULSE) {
-    vco_frames<SYN_PULSE>(x, from, to);
-  } else {
-    vco_frames<0>(x, from, to);
-  }
 }
 
 namespace {
