@@ -169,6 +169,18 @@ void pair_steps(SynChainPlan& p) {
   }
 }
 
+// The lead waits on its own last frame (its level, the store that feeds it
+// back into its gain): the next step, a single unit that draws no noise
+// (the generator's place is known only once the lead has run) and keeps no
+// delay lines (those run over the whole block), takes its frames in the
+// same loop and fills that time.
+void join_lead(SynChainPlan& p) {
+  int next = p.lead + 1;
+  if (p.lead < 0 || next >= p.steps || p.paired[next] || p.step_start[next + 1] - p.step_start[next] != 1) return;
+  const SynUnitPlan& u = p.unit[p.order[p.step_start[next]]];
+  p.lead_with = u.draw < 0 && syn_unit_types[u.op].records == nullptr;
+}
+
 }  // namespace
 
 SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument) {
@@ -242,6 +254,7 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
   }
   if (!assign_rows(p, target)) return p;
   pair_steps(p);
+  join_lead(p);
   p.ok = true;
   return p;
 }

@@ -1,11 +1,13 @@
 #include "render_block.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "render.h"
 #include "synth.h"
 #include "unit_types.h"
+#include "vco_block.h"
 
 SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
   SynUnitFrames x;
@@ -180,11 +182,13 @@ void syn_block_begin(SynBlockRun& r) {
 namespace {
 
 // The lead step frame by frame: after each frame the first envelope may have
-// silenced the voice, and the envelope table may take a row.
-template <typename Frame>
-void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
+// silenced the voice, and the envelope table may take a row. The step after
+// it (With) takes each frame right after the lead's, as frame by frame.
+template <typename Lead, typename With>
+void lead_frames(SynBlockRun& r, int first_frame, int instrument, Lead& lead, With& with) {
   for (int s = 0; s < r.frames; ++s) {
-    frame(s);
+    lead(s);
+    with(s);
     if (r.voice->note != 0) {
       syn_check_finished(r.voice);
       if (r.voice->note == 0) r.sounding = s + 1;
@@ -192,6 +196,68 @@ void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
     int f = first_frame + s;
     if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame))
       syn_record_envelope(f, instrument, r.voice);
+  }
+  with.end(r.frames);
+}
+
+// What runs beside the lead: nothing, a unit's own part of each frame, or
+// an oscillator with its wave known, which keeps its phase in a register.
+struct NoStep {
+  void operator()(int) {}
+  void end(int) {}
+};
+template <int Op>
+struct PartStep {
+  SynUnitFrames& x;
+  void operator()(int s) { syn_block_frame<syn_unit_types[Op].part>(x, s); }
+  void end(int) {}
+};
+template <int Wave>
+struct VcoStep {
+  SynVcoFrames<Wave, true> v;
+  void operator()(int s) { v.frame(s); }
+  void end(int to) { v.end(to); }
+};
+
+template <typename Lead, int Op>
+void lead_with_part(SynBlockRun& r, int first_frame, int instrument, Lead& lead, SynUnitFrames& x) {
+  PartStep<Op> with{x};
+  lead_frames(r, first_frame, instrument, lead, with);
+}
+template <typename Lead, int Wave>
+void lead_with_vco(SynBlockRun& r, int first_frame, int instrument, Lead& lead, SynUnitFrames& x) {
+  VcoStep<Wave> with{SynVcoFrames<Wave, true>(x)};
+  lead_frames(r, first_frame, instrument, lead, with);
+}
+
+template <typename Lead>
+using LeadWithFunc = void (*)(SynBlockRun&, int, int, Lead&, SynUnitFrames&);
+template <typename Lead, int... Op>
+constexpr std::array<LeadWithFunc<Lead>, SYN_OPCODES> lead_with_parts(std::integer_sequence<int, Op...>) {
+  return {{&lead_with_part<Lead, Op>...}};
+}
+template <typename Lead, int... Wave>
+constexpr std::array<LeadWithFunc<Lead>, SYN_VCO_WAVES> lead_with_vcos(std::integer_sequence<int, Wave...>) {
+  return {{&lead_with_vco<Lead, syn_vco_waves[Wave]>...}};
+}
+
+// The lead's loop, with the step after it when the plan joins them.
+template <typename Lead>
+void lead_and_next(SynBlockRun& r, int first_frame, int instrument, Lead lead) {
+  if (!r.with) {
+    NoStep with;
+    lead_frames(r, first_frame, instrument, lead, with);
+    return;
+  }
+  const SynChainPlan& p = *r.plan;
+  SynUnitFrames x = syn_unit_frames_of(r, p.order[p.step_start[p.lead + 1]]);
+  // A noise oscillator never joins the lead (the planner keeps it out).
+  if (x.p.op == SYN_VCO && x.p.draw < 0) {
+    static constexpr auto vcos = lead_with_vcos<Lead>(std::make_integer_sequence<int, SYN_VCO_WAVES>());
+    vcos[syn_vco_wave(x)](r, first_frame, instrument, lead, x);
+  } else {
+    static constexpr auto parts = lead_with_parts<Lead>(std::make_integer_sequence<int, SYN_OPCODES>());
+    parts[x.p.op](r, first_frame, instrument, lead, x);
   }
 }
 
@@ -202,10 +268,10 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   // level back into its gain: those get loops of their own.
   if (count == 1) {
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]);
-    lead_frames(r, first_frame, instrument, [&env](int s) { syn_unit_group_frame<SYN_ENV>(env, s); });
+    lead_and_next(r, first_frame, instrument, [&env](int s) { syn_unit_group_frame<SYN_ENV>(env, s); });
   } else if (count == 2 && p.unit[p.order[first + 1]].op == SYN_FST) {
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), store = syn_unit_frames_of(r, p.order[first + 1]);
-    lead_frames(r, first_frame, instrument, [&env, &store](int s) {
+    lead_and_next(r, first_frame, instrument, [&env, &store](int s) {
       syn_unit_group_frame<SYN_ENV>(env, s);
       syn_unit_group_frame<SYN_FST>(store, s);
     });
@@ -213,7 +279,7 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
     // An oscillator whose store moves the envelope's rates.
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), osc = syn_unit_frames_of(r, p.order[first + 1]),
                store = syn_unit_frames_of(r, p.order[first + 2]);
-    lead_frames(r, first_frame, instrument, [&env, &osc, &store](int s) {
+    lead_and_next(r, first_frame, instrument, [&env, &osc, &store](int s) {
       syn_unit_group_frame<SYN_ENV>(env, s);
       syn_unit_group_frame<SYN_VCO>(osc, s);
       syn_unit_group_frame<SYN_FST>(store, s);
@@ -221,7 +287,7 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   } else {
     Group g;
     group_of(r, p.lead, g);
-    lead_frames(r, first_frame, instrument, [&g](int s) { group_frame(g, s); });
+    lead_and_next(r, first_frame, instrument, [&g](int s) { group_frame(g, s); });
   }
 }
 
@@ -234,6 +300,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   for (int step = 0; step < p.lead; ++step)
     if (in_range(r, step)) run_step(r, step, 0, r.frames);
   r.led = p.lead >= 0 && in_range(r, p.lead);
+  r.with = false;
   if (r.led && r.note == 0 && p.quiet[p.lead]) {
     // A voice silent all block long gives the same lead values in every
     // frame, and its level, which the table records, stands still.
@@ -243,6 +310,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
       if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) syn_record_envelope(f, instrument, r.voice);
     }
   } else if (r.led) {
+    r.with = p.lead_with && !r.lead_only && in_range(r, p.lead + 1);
     run_lead(r, first_frame, instrument);
   }
   r.note_after = r.voice->note;
@@ -250,7 +318,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
 
 void syn_block_rest(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
-  for (int step = r.led ? p.lead + 1 : 0; step < p.steps; ++step) {
+  for (int step = r.led ? p.lead + (r.with ? 2 : 1) : 0; step < p.steps; ++step) {
     if (!in_range(r, step)) continue;
     bool pair = p.paired[step] && in_range(r, step + 1);
     if (r.sounding > 0) {

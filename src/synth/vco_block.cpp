@@ -4,106 +4,9 @@
 #include <cmath>
 
 #include "unit_types.h"
+#include "vco_block.h"
 
 namespace {
-
-// The oscillator with its wave known (the flag bit that selects it, 0 for
-// none), one frame at a time: the phase and the Power cache stay in
-// registers, and each modulation word comes from its row where a store in
-// another step fills it, else from the workspace, which nothing else writes
-// during the step. The same expressions as synVCO_func, frame by frame. A
-// sounding voice only: a silent one gives 0 in every frame.
-template <int Wave>
-struct VcoFrames {
-  SynUnitFrames& x;
-  const float* mod[SYN_WORDS_PER_UNIT];
-  int stride[SYN_WORDS_PER_UNIT];
-  double* out;
-  double transpose, detune, phase, color, shape, gain, scale;
-  bool lfo;
-  int32_t note;
-  float position;
-  double argument, power;  // the unit's Power cache
-  SynShapeCurve curve;
-
-  explicit VcoFrames(SynUnitFrames& f) : x(f) {
-    SynUnitCall& u = x.u;
-    SynWord* w = u.work;
-    for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
-      mod[word] = &w[word].f;
-      stride[word] = 0;
-    }
-    for (int n = 0; n < x.p.loads; ++n) {
-      const SynLoad& l = x.p.load[n];
-      mod[l.word] = &x.rows->store[l.row][1 - l.lag];
-      stride[l.word] = 1;
-    }
-    out = &x.rows->stack[0][x.p.depth];
-    transpose = u.value[0];
-    detune = u.value[1];
-    phase = u.value[2];
-    color = u.value[3];
-    shape = u.value[4];
-    gain = u.value[5];
-    lfo = (u.byte[6] & SYN_LFO) != 0;
-    scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
-    note = u.voice->note;
-    position = w[0].f;
-    SynPowerCache none;
-    const SynPowerCache& c = u.cache != nullptr ? *u.cache : none;
-    argument = c.argument;
-    power = c.result;
-  }
-
-  // Inlined into each loop, whatever the compiler's budget says: a call
-  // per frame would spill the phase.
-  __attribute__((always_inline)) void frame(int s) {
-    double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
-                   mod[2][s * stride[2]];
-    if (!lfo) pitch += note;
-    // What syn_power does with the cache.
-    double a = pitch * SYN_SEMITONE;
-    if (argument != a) {
-      argument = a;
-      power = Power(a);
-    }
-    double increment = power * scale;
-    double next = syn_fraction(position + increment);
-    position = static_cast<float>(next);
-    double p = syn_fraction(next + phase);
-    double c = color + mod[5][s * stride[5]];
-    double y;
-    if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
-    else if constexpr (Wave == SYN_TRISAW) y = c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
-    else if constexpr (Wave == SYN_PULSE) y = c >= p ? 1.0 : -1.0;
-    else if constexpr (Wave == SYN_NOISE) {
-      // The seed the block run placed before the chain's first draw of
-      // the frame, past the chain's draws before this one.
-      int32_t seed = x.rows->seed[s];
-      syn_random_skip(&seed, x.p.draw);
-      seed = syn_next_seed(seed);
-      *x.u.context->seed = seed;
-      y = syn_seed_value(seed);
-    } else y = 0.0;
-    double sh = shape + mod[6][s * stride[6]];
-    if (sh != curve.s) curve = syn_shape_curve(sh);
-    y = syn_shape_on(curve, y);
-    out[s * SYN_STACK_SIZE] = y * gain;
-  }
-
-  // The phase and the cache as the last frame left them; the loaded words
-  // too.
-  void end(int to) {
-    SynWord* w = x.u.work;
-    w[0].f = position;
-    if (x.u.cache != nullptr) {
-      x.u.cache->argument = argument;
-      x.u.cache->result = power;
-    }
-    for (int n = 0; n < x.p.loads; ++n)
-      w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
-  }
-};
 
 template <int Wave>
 void vco_frames(SynUnitFrames& x, int from, int to) {
@@ -114,7 +17,7 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
       x.u.work[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
     return;
   }
-  VcoFrames<Wave> v(x);
+  SynVcoFrames<Wave> v(x);
   for (int s = from; s < to; ++s) v.frame(s);
   v.end(to);
 }
@@ -123,8 +26,8 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
 // phase waits on its own last frame, so the two chains of roundings overlap.
 template <int WaveA, int WaveB>
 void vco_pair_frames(SynUnitFrames& x, SynUnitFrames& y, int from, int to) {
-  VcoFrames<WaveA> a(x);
-  VcoFrames<WaveB> b(y);
+  SynVcoFrames<WaveA> a(x);
+  SynVcoFrames<WaveB> b(y);
   for (int s = from; s < to; ++s) {
     a.frame(s);
     b.frame(s);
@@ -133,33 +36,22 @@ void vco_pair_frames(SynUnitFrames& x, SynUnitFrames& y, int from, int to) {
   b.end(to);
 }
 
-// The wave a block runs: 0 noise, 1 sine, 2 triangle-saw, 3 pulse, 4 none.
-int vco_wave(const SynUnitFrames& x) {
-  int flags = x.u.byte[6];
-  if (x.p.draw >= 0) return 0;
-  if (flags & SYN_SINE) return 1;
-  if (flags & SYN_TRISAW) return 2;
-  if (flags & SYN_PULSE) return 3;
-  return 4;
-}
-constexpr int kWaves[5] = {SYN_NOISE, SYN_SINE, SYN_TRISAW, SYN_PULSE, 0};
-
 using VcoPairFunc = void (*)(SynUnitFrames&, SynUnitFrames&, int, int);
 template <int A, int... B>
-constexpr std::array<VcoPairFunc, 5> vco_pair_row(std::integer_sequence<int, B...>) {
-  return {{&vco_pair_frames<kWaves[A], kWaves[B]>...}};
+constexpr std::array<VcoPairFunc, SYN_VCO_WAVES> vco_pair_row(std::integer_sequence<int, B...>) {
+  return {{&vco_pair_frames<syn_vco_waves[A], syn_vco_waves[B]>...}};
 }
 template <int... A>
-constexpr std::array<std::array<VcoPairFunc, 5>, 5> vco_pair_table(std::integer_sequence<int, A...>) {
-  return {{vco_pair_row<A>(std::make_integer_sequence<int, 5>())...}};
+constexpr std::array<std::array<VcoPairFunc, SYN_VCO_WAVES>, 5> vco_pair_table(std::integer_sequence<int, A...>) {
+  return {{vco_pair_row<A>(std::make_integer_sequence<int, SYN_VCO_WAVES>())...}};
 }
-constexpr std::array<std::array<VcoPairFunc, 5>, 5> kVcoPairs = vco_pair_table(std::make_integer_sequence<int, 5>());
+constexpr std::array<std::array<VcoPairFunc, SYN_VCO_WAVES>, 5> kVcoPairs = vco_pair_table(std::make_integer_sequence<int, SYN_VCO_WAVES>());
 
 }  // namespace
 
 void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
   SynUnitFrames x = syn_unit_frames_of(r, k);
-  switch (vco_wave(x)) {
+  switch (syn_vco_wave(x)) {
     case 0: vco_frames<SYN_NOISE>(x, from, to); break;
     case 1: vco_frames<SYN_SINE>(x, from, to); break;
     case 2: vco_frames<SYN_TRISAW>(x, from, to); break;
@@ -175,5 +67,5 @@ void syn_rows::vco_pair(const SynBlockRun& r, int a, int b, int from, int to) {
     vco_block(r, b, from, to);
     return;
   }
-  kVcoPairs[vco_wave(x)][vco_wave(y)](x, y, from, to);
+  kVcoPairs[syn_vco_wave(x)][syn_vco_wave(y)](x, y, from, to);
 }
