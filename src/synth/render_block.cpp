@@ -56,52 +56,101 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
 }
 
 
-// The filter's frames from to to - 1, its state words in registers and its
+namespace {
+
+// The filter one frame at a time, its state words in registers and its
 // frequency modulation from its row or its workspace: the same expressions
-// as synVCF_func, rounded to float where that stores them.
-void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
-  SynUnitCall& u = x.u;
-  SynWord* w = u.work;
-  const float* modulation = &w[4].f;
-  int stride = 0;
-  for (int n = 0; n < x.p.loads; ++n)
-    if (x.p.load[n].word == 4) {
-      modulation = &x.rows->store[x.p.load[n].row][1 - x.p.load[n].lag];
-      stride = 1;
-    }
-  if (u.voice->note != 0) {
-    double frequency = u.value[0], resonance = u.value[1];
-    int type = u.byte[2];
-    float low = w[0].f, high = w[1].f, band = w[2].f, f = w[3].f;
-    double* top = &x.rows->stack[0][x.p.depth - 1];
-    for (int s = from; s < to; ++s) {
-      double input = top[s * SYN_STACK_SIZE];
-      double g = frequency + modulation[s * stride];
-      g = g * g;
-      f = static_cast<float>(g);
-      double next_low = low + g * band;
-      double next_high = input - next_low - resonance * band;
-      double next_band = band + g * next_high;
-      low = static_cast<float>(next_low);
-      high = static_cast<float>(next_high);
-      band = static_cast<float>(next_band);
-      double y = 0.0;
-      if (type & 1) y += low;
-      if (type & 2) y += high;
-      if (type & 4) y += band;
-      if (type & 8) y = y + low - high;
-      top[s * SYN_STACK_SIZE] = y;
-    }
+// as synVCF_func, rounded to float where that stores them. A sounding voice
+// only (a silent filter leaves its value and words as they are).
+struct VcfFrames {
+  SynUnitFrames& x;
+  const float* modulation;
+  int stride;
+  double frequency, resonance;
+  int type;
+  float low, high, band, f;
+  double* top;
+
+  explicit VcfFrames(SynUnitFrames& v) : x(v) {
+    SynWord* w = x.u.work;
+    modulation = &w[4].f;
+    stride = 0;
+    for (int n = 0; n < x.p.loads; ++n)
+      if (x.p.load[n].word == 4) {
+        modulation = &x.rows->store[x.p.load[n].row][1 - x.p.load[n].lag];
+        stride = 1;
+      }
+    frequency = x.u.value[0];
+    resonance = x.u.value[1];
+    type = x.u.byte[2];
+    low = w[0].f;
+    high = w[1].f;
+    band = w[2].f;
+    f = w[3].f;
+    top = &x.rows->stack[0][x.p.depth - 1];
+  }
+
+  __attribute__((always_inline)) void frame(int s) {
+    double input = top[s * SYN_STACK_SIZE];
+    double g = frequency + modulation[s * stride];
+    g = g * g;
+    f = static_cast<float>(g);
+    double next_low = low + g * band;
+    double next_high = input - next_low - resonance * band;
+    double next_band = band + g * next_high;
+    low = static_cast<float>(next_low);
+    high = static_cast<float>(next_high);
+    band = static_cast<float>(next_band);
+    double y = 0.0;
+    if (type & 1) y += low;
+    if (type & 2) y += high;
+    if (type & 4) y += band;
+    if (type & 8) y = y + low - high;
+    top[s * SYN_STACK_SIZE] = y;
+  }
+
+  void end() {
+    SynWord* w = x.u.work;
     w[0].f = low;
     w[1].f = high;
     w[2].f = band;
     w[3].f = f;
   }
-  // Any other loaded word, and the modulation, end as the last frame left
-  // them.
+};
+
+// Any loaded word (the modulation) ends as the last frame left it.
+void vcf_loads_end(SynUnitFrames& x, int to) {
   for (int n = 0; n < x.p.loads; ++n)
-    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
+    x.u.work[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
+}
+
+}  // namespace
+
+void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  if (x.u.voice->note != 0) {
+    VcfFrames v(x);
+    for (int s = from; s < to; ++s) v.frame(s);
+    v.end();
+  }
+  vcf_loads_end(x, to);
+}
+
+// Two filters in one loop: each one's frame waits on its own last frame
+// through three roundings, so the two chains overlap.
+void syn_rows::vcf_pair(const SynBlockRun& r, int a, int b, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, a), y = syn_unit_frames_of(r, b);
+  if (r.voice->note != 0) {
+    VcfFrames v(x), w(y);
+    for (int s = from; s < to; ++s) {
+      v.frame(s);
+      w.frame(s);
+    }
+    v.end();
+    w.end();
+  }
+  vcf_loads_end(x, to);
+  vcf_loads_end(y, to);
 }
 
 namespace {
@@ -184,8 +233,10 @@ namespace {
 // The lead step frame by frame: after each frame the first envelope may have
 // silenced the voice, and the envelope table may take a row. The step after
 // it (With) takes each frame right after the lead's, as frame by frame.
+// Flattened: every unit's frame is inlined into the loop, however many loops
+// this file instantiates.
 template <typename Lead, typename With>
-void lead_frames(SynBlockRun& r, int first_frame, int instrument, Lead& lead, With& with) {
+__attribute__((flatten)) void lead_frames(SynBlockRun& r, int first_frame, int instrument, Lead& lead, With& with) {
   for (int s = 0; s < r.frames; ++s) {
     lead(s);
     with(s);

@@ -88,6 +88,7 @@ void vco_pair(const SynBlockRun& r, int a, int b, int from, int to);
 inline SynStackAccess replace_stack(const uint8_t*, int d) { return replace(d); }
 inline void vcf_part(SynUnitFrames& x, double* sp, int) { synVCF_func(x.u, sp); }
 void vcf_block(const SynBlockRun& r, int k, int from, int to);
+void vcf_pair(const SynBlockRun& r, int a, int b, int from, int to);
 inline void dst_part(SynUnitFrames& x, double* sp, int) { synDST_func(x.u, sp); }
 
 // DLL: its records come from the block run, its lines run over the whole
@@ -171,7 +172,7 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
     {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 9.0,
      syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block, syn_rows::vco_pair},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
-     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block, nullptr},
+     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block, syn_rows::vcf_pair},
     {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, 3.0, syn_rows::replace_stack, nullptr,
      nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>, nullptr},
     // Its state is in its delay records; each line adds to its cost.
