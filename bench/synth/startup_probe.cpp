@@ -1,7 +1,8 @@
 // The demo's start-up beyond its fixed wait, measured on the real binary:
 // preloaded into build/velquanta, this notes when the five-second wait
-// (SDL_Delay) ends and when the first frame of the show is swapped, prints
-// the seconds between them to standard error and ends the process there.
+// (SDL_Delay) ends, when playback starts (right after the synthesis) and
+// when the first frame of the show is swapped, prints the seconds between
+// them to standard error and ends the process there.
 // Everything between (audio device, GL state, shaders, the synthesis) is
 // what the viewer waits for after the caption's five seconds.
 #include <dlfcn.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-double wait_end = -1.0;
+double wait_end = -1.0, playback_start = -1.0;
 
 double now() {
   timespec t;
@@ -32,12 +33,22 @@ void SDL_Delay(uint32_t ms) {
   if (ms >= 5000) wait_end = now();
 }
 
+// Playback starts right after the synthesis: what follows is the first frame.
+void SDL_PauseAudio(int pause_on) {
+  using Pause = void (*)(int);
+  static Pause real = reinterpret_cast<Pause>(dlsym(RTLD_NEXT, "SDL_PauseAudio"));
+  real(pause_on);
+  if (pause_on == 0 && playback_start < 0.0) playback_start = now();
+}
+
 void SDL_GL_SwapBuffers(void) {
   using Swap = void (*)(void);
   static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers"));
   real();
   if (wait_end >= 0.0) {
-    std::fprintf(stderr, "startup_after_wait_s=%.3f\n", now() - wait_end);
+    double end = now();
+    std::fprintf(stderr, "startup_after_wait_s=%.3f (to playback %.3f, first frame %.3f)\n", end - wait_end,
+                 playback_start - wait_end, end - playback_start);
     _exit(0);
   }
 }

@@ -3,6 +3,7 @@
 // In the instrument chains one line makes an echo; the global chain's two
 // eight-line units are the comb reverberators.
 #pragma once
+#include <algorithm>
 #include <cmath>
 
 #include "unit_common.h"
@@ -15,6 +16,55 @@ inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) 
   // Depth 0 gives m = 0 whatever the sine says.
   if (depth4 == 0.0) return 0;
   return static_cast<int>(std::nearbyint((1.0 + std::sin(SYN_TWO_PI * phase)) * depth4 * SYN_DELAY_MOD_SCALE));
+}
+
+// The read offsets of n frames in a row, as n calls of syn_delay_modulation
+// give them; returns the largest. The offset is an integer that moves slowly,
+// so the sine is only taken where it may have changed: the offset grows with
+// the sine value (every step from sine to offset rounds monotonically), the
+// sine moves by at most as much as its argument, and so while the argument
+// stays within `reach` of the last one whose sine was taken, whose offset is
+// known to hold over that whole reach, the offset is the same.
+inline int syn_delay_offsets(SynDelayLine* first, double rate, double depth, int* m, int n) {
+  double step = rate * rate * rate * rate / SYN_DELAY_MOD_SCALE;
+  double depth4 = depth * depth * depth * depth;
+  float phase = first->phase;
+  int largest = 0;
+  if (depth4 == 0.0) {
+    for (int s = 0; s < n; ++s) {
+      phase = static_cast<float>(syn_fraction(phase + step));
+      m[s] = 0;
+    }
+    first->phase = phase;
+    return 0;
+  }
+  auto offset = [depth4](double sine) {
+    return static_cast<int>(std::nearbyint((1.0 + sine) * depth4 * SYN_DELAY_MOD_SCALE));
+  };
+  // Covers the library sine's own error and the rounding of the bounds.
+  constexpr double kSlack = 1e-9;
+  double anchor = 0.0, reach = -1.0;
+  int held = 0;
+  for (int s = 0; s < n; ++s) {
+    double next = syn_fraction(phase + step);
+    phase = static_cast<float>(next);
+    double x = SYN_TWO_PI * next;  // the unrounded phase, as the unit takes it
+    if (std::fabs(x - anchor) > reach) {
+      double sine = std::sin(x);
+      held = offset(sine);
+      // Half the way to where the offset would round the other way, checked
+      // at both ends.
+      double v = (1.0 + sine) * depth4 * SYN_DELAY_MOD_SCALE;
+      double room = (0.5 - std::fabs(v - held)) / (depth4 * SYN_DELAY_MOD_SCALE) * 0.5;
+      anchor = x;
+      reach = -1.0;
+      if (room > kSlack && offset(sine - room) == held && offset(sine + room) == held) reach = room - kSlack;
+    }
+    m[s] = held;
+    largest = std::max(largest, held);
+  }
+  first->phase = phase;
+  return largest;
 }
 
 // A phase at +0 that moves by 0 stays there: such a unit reads at the same

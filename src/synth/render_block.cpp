@@ -41,11 +41,9 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
   const float* value = x.u.value;
   const uint8_t* byte = x.u.byte;
   int m[SYN_BLOCK_FRAMES];
-  int n = to - from, largest = 0;
-  for (int s = 0; s < n; ++s) {
-    m[s] = x.fixed ? x.m : syn_delay_modulation(x.record, value[4], value[5]);
-    largest = std::max(largest, m[s]);
-  }
+  int n = to - from, largest = x.m;
+  if (x.fixed) std::fill(m, m + n, x.m);
+  else largest = syn_delay_offsets(x.record, value[4], value[5], m, n);
   double* top = &x.rows->stack[from][x.p.depth - 1];
   if (syn_delay_lines_apart(byte, largest, n)) {
     syn_delay_block(value, byte, x.record, top, SYN_STACK_SIZE, m, n);

@@ -2,6 +2,7 @@
 // in chain order, modulation, and tails that outlive the note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -147,3 +148,42 @@ TEST_F(Dll, AReverbLineIsTwentyFourFramesLongerOnTheRight) {
 }
 
 }  // namespace
+
+// The block renderer takes a run of read offsets at once and skips the sine
+// where the offset cannot have moved: the offsets and the phase it leaves
+// must be those of the unit frame by frame, for slow and fast rates, shallow
+// and deep modulation, and across the phase's wrap.
+TEST(DllOffsets, ARunOfOffsetsEqualsTheUnitFrameByFrame) {
+  struct Case {
+    double rate, depth;
+    float phase;
+  } cases[] = {
+      {0.28125, 0.46875, 0.0f},    // the song's melodic echo: slow and moderate
+      {0.3515625, 0.6328125, 0.9f},  // deeper, starting just before the wrap
+      {0.0, 0.5, 0.25f},           // a phase that stands still off zero
+      {0.9, 0.99, 0.0f},           // fast and deep: the offset moves every frame
+      {0.05, 1.0, 0.5f},           // very slow, the deepest
+      {0.5, 0.0, 0.125f},          // no depth: offset 0, the phase still moves
+  };
+  constexpr int kFrames = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " depth " << c.depth);
+    // Records are large; only their phase matters here.
+    static SynDelayLine plain, run;
+    plain.phase = run.phase = c.phase;
+    std::vector<int> expected(kFrames), got(kFrames);
+    int largest = 0;
+    for (int s = 0; s < kFrames; ++s) {
+      expected[s] = syn_delay_modulation(&plain, c.rate, c.depth);
+      largest = std::max(largest, expected[s]);
+    }
+    int got_largest = 0;
+    for (int s = 0; s < kFrames; s += 420) {
+      int n = std::min(420, kFrames - s);
+      got_largest = std::max(got_largest, syn_delay_offsets(&run, c.rate, c.depth, &got[s], n));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got_largest, largest);
+    EXPECT_EQ(run.phase, plain.phase);
+  }
+}
