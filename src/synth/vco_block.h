@@ -10,7 +10,7 @@
 // none), one frame at a time: the phase and the Power cache stay in
 // registers, and each modulation word comes from its row where a store in
 // another step fills it, else from the workspace, which nothing else writes
-// during the step. The same expressions as synVCO_func, frame by frame. A
+// during the step. The same expressions as synVCO_func, frame by frame.
 // Gated: the voice may fall silent between two frames (the lead's loop
 // checks it), and a silent frame gives 0; else it sounds all along.
 template <int Wave, bool Gated = false>
