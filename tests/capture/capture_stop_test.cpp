@@ -2,6 +2,7 @@
 // in the run: the older video stays as it was and nothing is left behind,
 // beside the video or in the scratch folder.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -157,22 +158,33 @@ TEST(CaptureStop, EncoderKilledMidwaySaysWhatFailedAndLeavesNothing) {
 }
 
 // The renderer's threads come first: ffmpeg runs ten steps nicer than the
-// capture (or as nice as it gets).
+// capture (or as nice as it gets) and, where it is the faster half (at the
+// picture's own size), as idle work that any thread of the capture preempts
+// at once. Scaled up it is the slower half and keeps its turns.
 TEST(CaptureStop, TheEncoderRunsBelowTheCapturesPriority) {
-  Scene s;
-  Process p = start_capture(s);
-  const pid_t encoder = encoder_once_encoding(p, s);
-  ASSERT_GT(encoder, 0);
-  errno = 0;
-  const int capture_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(p.pid));
-  const int encoder_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(encoder));
-  ASSERT_EQ(errno, 0) << strerror(errno);
-  EXPECT_EQ(encoder_nice, std::min(capture_nice + 10, 19));
-  kill(p.pid, SIGTERM);
-  ProcessResult r = wait_process(p, 120000);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
-  s.expect_untouched();
+  struct Case {
+    std::vector<std::string> args;
+    int policy;
+  };
+  for (const Case& c : {Case{{}, SCHED_IDLE}, Case{{"--size", "1920x1440"}, SCHED_OTHER}}) {
+    const std::string size = c.args.empty() ? "1024x768" : c.args[1];
+    Scene s;
+    Process p = start_capture(s, c.args);
+    const pid_t encoder = encoder_once_encoding(p, s);
+    ASSERT_GT(encoder, 0) << size;
+    errno = 0;
+    const int capture_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(p.pid));
+    const int encoder_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(encoder));
+    ASSERT_EQ(errno, 0) << strerror(errno);
+    EXPECT_EQ(encoder_nice, std::min(capture_nice + 10, 19)) << size;
+    EXPECT_EQ(sched_getscheduler(encoder), c.policy) << size << " " << strerror(errno);
+    EXPECT_EQ(sched_getscheduler(p.pid), sched_getscheduler(0)) << size;
+    kill(p.pid, SIGTERM);
+    ProcessResult r = wait_process(p, 120000);
+    ASSERT_TRUE(r.exited) << size;
+    EXPECT_EQ(r.status, 128 + SIGTERM) << size << " " << r.err;
+    s.expect_untouched();
+  }
 }
 
 TEST(CaptureStop, FullDiskSaysWhyAndLeavesTheOlderFiles) {

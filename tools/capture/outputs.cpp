@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -16,7 +17,8 @@
 #include "show.h"
 #include "stop_signals.h"
 
-// How far below the capture's own priority ffmpeg runs.
+// How far below the capture's own priority ffmpeg runs (besides running as
+// idle work where it is the faster half).
 constexpr int kEncoderNiceness = 10;
 
 bool find_on_path(const std::string& program) {
@@ -122,8 +124,8 @@ static std::vector<std::string> encoder_command(const CaptureArgs& args, const s
   return cmd;
 }
 
-static bool start_encoder(const std::vector<std::string>& command, int out_fd, VideoEncoder& encoder,
-                          std::string& error) {
+static bool start_encoder(const std::vector<std::string>& command, int out_fd, bool as_idle_work,
+                          VideoEncoder& encoder, std::string& error) {
   if (!scratch_create(encoder.log, "log", "", error)) return false;
   int log_fd = open(encoder.log.path.c_str(), O_WRONLY | O_CLOEXEC);
   int fds[2];
@@ -149,6 +151,15 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, V
     // half, the renderer soon waits on a full queue and leaves it every core.
     if (nice(kEncoderNiceness) == -1) {
       // Best effort: at our own priority it encodes the same frames.
+    }
+    // Niceness alone leaves a woken renderer thread waiting for an encoder
+    // thread's turn to end; as idle work the encoder gives the core up the
+    // moment one wakes. That pays where drawing is the slower half; where
+    // the encoder is (a scaled-up video), it would lose its turns to every
+    // renderer wake-up and to any other work on the machine.
+    const sched_param idle{};
+    if (as_idle_work && sched_setscheduler(0, SCHED_IDLE, &idle) != 0) {
+      // Best effort too: the niceness above still holds.
     }
     execvp("ffmpeg", argv.data());
     _exit(127);
@@ -180,8 +191,11 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   encoder.user_path = args.out;
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
   encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
+  // At the picture's own size the encoder keeps up with the drawing; scaled
+  // up, its work grows with the pixels and it becomes the slower half.
+  const bool encoder_faster = static_cast<int64_t>(args.width) * args.height <= kCaptureWidth * kCaptureHeight;
   return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path),
-                       written_path.empty() ? out_fd : -1, encoder, error);
+                       written_path.empty() ? out_fd : -1, encoder_faster, encoder, error);
 }
 
 void remove_inputs(EncoderInputs& inputs) {
