@@ -192,6 +192,10 @@ int main() {
   build_lsystems();
   wait_start = SDL_GetTicks();
   web_mark_time("waitStart");
+  // The browser takes some 70 ms to make an audio context (its audio
+  // service answers first); made now, it is there when the device opens
+  // after the wait, and stays silent until the click.
+  if (fixed_fps == 0) web_make_audio_context();
   emscripten_set_main_loop(main_loop_step, 0, 1);
   return 0;
 }

@@ -15,6 +15,8 @@ void web_mark_time(const char* name);
 void web_frame_drawn(double k);
 // N from ?fps=N in the page's address, or 0 for the live show.
 int web_fixed_fps();
+// Makes the audio context that opening the audio device takes up, suspended.
+void web_make_audio_context();
 // Hands the audio context to the page, for its state and the click.
 void web_keep_audio_context();
 void web_resume_audio();
