@@ -1,20 +1,23 @@
 // Figures of the browser build beside the desktop build's: start-up beyond
-// the 5 s wait (download, workers, song) and frames a second in each scene of
-// the live show in headless Chromium (SwiftShader), the desktop's frame rate
-// per scene from bench_scene_frame and its song render, and the download
-// size. Also, less at the mercy of other work on the machine, the processor
-// time that each frame of the fixed clock costs the browser's GPU process
-// (WebGL on SwiftShader) and the page's renderer process, per scene; and the
-// start-up of the page served without cross-origin isolation (the song
-// rendered on the page's thread). Reports; asserts nothing. Plays the whole
-// show once (about three minutes).
+// the 5 s wait (from its end to the show's first frame, as
+// bench/synth/startup.sh times the desktop demo), with the page's load
+// before the wait and the whole beside it, and frames a second in each scene
+// of the live show in headless Chromium (SwiftShader), the desktop's frame
+// rate per scene from bench_scene_frame, its start-up and its song render,
+// and the download size. Also, less at the mercy of other work on the
+// machine, the processor time that each frame of the fixed clock costs the
+// browser's GPU process (WebGL on SwiftShader) and the page's renderer
+// process, per scene; and the start-up of the page served without
+// cross-origin isolation (the song rendered on the page's thread). Reports;
+// asserts nothing. Plays the whole show once (about four minutes in all).
 //
 //   bash scripts/web.sh --build && (cd tests/web && npm ci) && node bench/web/web_bench.mjs
 //
-// The desktop figures need build/ from scripts/test.sh and a display.
+// The desktop figures need build/ from scripts/test.sh (with its benchmarks
+// and the start-up probe) and a display or Xvfb.
 import { execFile } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
@@ -43,16 +46,35 @@ function sceneAt(t) {
   return SCENES.findIndex(([, start, end]) => t >= start && t < end);
 }
 
+// The page's start-up, from its stateTimes(), in seconds. As the desktop
+// figure (bench/synth/startup.sh) counts it, "beyond the wait" runs from the
+// end of the 5 s wait to the first frame of the show; the page waits for a
+// click in between, which is the viewer's time and is left out. The page's
+// load (download, compiling, the workers, the L-systems) comes before the
+// caption and the wait; the whole runs from the navigation to the first
+// frame, without the 5 s and the click.
+async function startup(page) {
+  await waitForState(page, ["ready"], 10 * 60 * 1000);
+  await page.mouse.click(512, 384);
+  await waitForState(page, ["playing"], 60 * 1000);
+  await page.waitForFunction(() => velquanta.stateTimes().firstFrame !== undefined, { timeout: 60 * 1000 });
+  const t = await page.evaluate(() => velquanta.stateTimes());
+  const click = t.playing - t.ready;
+  return {
+    beyondWait: (t.firstFrame - t.waitEnd - click) / 1000,
+    song: (t.song - t.waitEnd) / 1000,
+    pageLoad: t.waitStart / 1000,
+    whole: (t.firstFrame - click - (t.waitEnd - t.waitStart)) / 1000,
+  };
+}
+
 async function browserFigures() {
   const { server, url } = await serve(WEB_DIR);
   const browser = await launch();
   try {
     const { page } = await openPage(browser, url);
-    await waitForState(page, ["ready"], 10 * 60 * 1000);
-    const times = await page.evaluate(() => velquanta.stateTimes());
+    const times = await startup(page);
     const threads = await page.evaluate(() => navigator.hardwareConcurrency);
-    await page.mouse.click(512, 384);
-    await waitForState(page, ["playing"], 60 * 1000);
     // Frames and music time, sampled as the show plays.
     const frames = SCENES.map(() => ({ frames: 0, seconds: 0 }));
     let last = null;
@@ -75,9 +97,7 @@ async function browserFigures() {
       await new Promise((r) => setTimeout(r, 250));
     }
     return {
-      startup: (times.ready - times.loading - 5000) / 1000,
-      program: (times.precalculating - times.loading) / 1000,
-      song: (times.song - times.precalculating - 5000) / 1000,
+      startup: times,
       threads,
       fps: frames.map((f) => (f.seconds > 0 ? f.frames / f.seconds : NaN)),
     };
@@ -137,22 +157,32 @@ async function browserCosts() {
   }
 }
 
-async function plainStartup() {
-  const { server, url } = await serve(WEB_DIR, 0, { isolated: false });
-  const browser = await launch();
-  try {
-    const { page } = await openPage(browser, url);
-    await waitForState(page, ["ready"], 10 * 60 * 1000);
-    const times = await page.evaluate(() => velquanta.stateTimes());
-    return { startup: (times.ready - times.loading - 5000) / 1000, song: (times.song - times.precalculating - 5000) / 1000 };
-  } finally {
-    await close(browser);
-    server.close();
+// Start-up runs of a fresh browser each; isolated: false serves the page
+// without cross-origin isolation (the song on the page's thread).
+async function startupRuns(runs, isolated = true) {
+  const out = [];
+  for (let r = 0; r < runs; ++r) {
+    const { server, url } = await serve(WEB_DIR, 0, { isolated });
+    const browser = await launch();
+    try {
+      const { page } = await openPage(browser, url);
+      out.push(await startup(page));
+    } finally {
+      await close(browser);
+      server.close();
+    }
   }
+  return out;
+}
+
+// The run with the least start-up beyond the wait, and the median of all.
+function summary(runs) {
+  const sorted = [...runs].sort((a, b) => a.beyondWait - b.beyondWait);
+  return { best: sorted[0], median: sorted[Math.floor((sorted.length - 1) / 2)].beyondWait, runs: runs.length };
 }
 
 async function desktopFigures() {
-  const out = { fps: SCENES.map(() => NaN), song: NaN };
+  const out = { fps: SCENES.map(() => NaN), song: NaN, startup: NaN };
   try {
     const { stdout } = await run(join(NATIVE_DIR, "bench/scenes/bench_scene_frame"), [
       "--benchmark_filter=BM_SceneFrame/",
@@ -164,6 +194,16 @@ async function desktopFigures() {
     }
   } catch (e) {
     console.error(`desktop frame rates unavailable: ${e.message.split("\n")[0]}`);
+  }
+  // The desktop demo's start-up beyond its wait, as bench/synth/startup.sh
+  // measures it: the least of three runs.
+  try {
+    const { stdout } = await run("bash", [join(ROOT, "bench/synth/startup.sh"), `0-${cpus().length - 1}`, "3"],
+      { env: { ...process.env, DEMO: join(NATIVE_DIR, "velquanta") } });
+    const runs = [...stdout.matchAll(/startup_after_wait_s=([\d.]+)/g)].map((m) => Number(m[1]));
+    if (runs.length > 0) out.startup = Math.min(...runs);
+  } catch (e) {
+    console.error(`desktop start-up unavailable: ${e.message.split("\n")[0]}`);
   }
   const dir = mkdtempSync(join(tmpdir(), "velquanta-bench-"));
   try {
@@ -187,15 +227,23 @@ function downloadSize() {
 const desktop = await desktopFigures();
 const web = await browserFigures();
 const costs = await browserCosts();
-const plain = await plainStartup();
+const threaded = summary([web.startup, ...(await startupRuns(2))]);
+const plain = summary(await startupRuns(1, false));
 const sizes = downloadSize();
 
-console.log(`Start-up beyond the 5 s wait, browser (${web.threads} threads): ${web.startup.toFixed(2)} s` +
-  ` (the program running after ${web.program.toFixed(2)} s; the song after the wait` +
-  ` in ${web.song.toFixed(2)} s)`);
+const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
+const st = threaded.best;
+console.log(`Start-up beyond the 5 s wait (its end to the show's first frame), browser with ${web.threads} threads: ` +
+  `${st.beyondWait.toFixed(2)} s, of which the song ${st.song.toFixed(2)} s (the least of ${threaded.runs} runs; ` +
+  `median ${threaded.median.toFixed(2)} s); desktop: ${desktop.startup.toFixed(2)} s`);
+console.log(`  the page's load before the caption and the wait (download, compiling, workers, L-systems): ` +
+  `${st.pageLoad.toFixed(2)} s; the whole, navigation to the first frame without the wait and the click: ` +
+  `${st.whole.toFixed(2)} s`);
 console.log(`Start-up beyond the wait without cross-origin isolation (one thread, in slices): ` +
-  `${plain.startup.toFixed(2)} s (the song in ${plain.song.toFixed(2)} s)`);
+  `${plain.best.beyondWait.toFixed(2)} s (the page's load ${plain.best.pageLoad.toFixed(2)} s, ` +
+  `the whole ${plain.best.whole.toFixed(2)} s)`);
 console.log(`Song render on the desktop (velquanta-wav, with writing the file): ${desktop.song.toFixed(2)} s`);
+console.log(`Load average (1, 5, 15 min) at the end: ${load()}`);
 console.log("\nscene          browser frames/s   desktop frames/s");
 SCENES.forEach(([name], k) => {
   console.log(`${name.padEnd(14)} ${web.fps[k].toFixed(1).padStart(16)} ${desktop.fps[k].toFixed(1).padStart(18)}`);
@@ -207,5 +255,5 @@ SCENES.forEach(([name], k) => {
 });
 console.log("\ndownload (the page loads one of the two programs):");
 for (const [f, size] of sizes) console.log(`  ${f.padEnd(22)} ${(size / 1024).toFixed(1).padStart(8)} KiB`);
-const threaded = sizes.filter(([f]) => !f.startsWith("velquanta-st"));
-console.log(`  ${"together, threaded".padEnd(22)} ${(threaded.reduce((a, [, s]) => a + s, 0) / 1024).toFixed(1).padStart(8)} KiB`);
+const withThreads = sizes.filter(([f]) => !f.startsWith("velquanta-st"));
+console.log(`  ${"together, threaded".padEnd(22)} ${(withThreads.reduce((a, [, s]) => a + s, 0) / 1024).toFixed(1).padStart(8)} KiB`);

@@ -4,8 +4,10 @@
 // crossing into JavaScript per vertex, and consecutive ones are collected
 // into one triangle list, drawn with one array call when any other state
 // changes, pixels are read or the frame ends. Lines
-// wider than a pixel become quads, as WebGL draws lines one pixel wide;
-// rejected point sizes keep the previous one. WebGL has no clamp-to-border
+// wider than a pixel become quads, as WebGL draws lines one pixel wide, and
+// points become squares in the same batch: the fourth tree's grid sets a
+// size for each of its hundred points, which as WebGL points would be a
+// hundred draws a frame. Rejected point sizes keep the previous one. WebGL has no clamp-to-border
 // wrap: the 512x512 feedback texture is kept as a 514x514 one whose outer
 // ring of texels stays black, the picture copied inside it, and texture
 // coordinates mapped onto the inner part, so that linear filtering at its
@@ -25,7 +27,6 @@ void emscripten_glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const
 void emscripten_glEnableClientState(GLenum array);
 void emscripten_glDisableClientState(GLenum array);
 void emscripten_glDrawArrays(GLenum mode, GLint first, GLsizei count);
-void emscripten_glPointSize(GLfloat size);
 void emscripten_glTexParameteri(GLenum target, GLenum pname, GLint param);
 void emscripten_glBindTexture(GLenum target, GLuint texture);
 void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
@@ -63,6 +64,7 @@ shim_batch batch;
 // The matrix that the matrix calls change, as the scenes last chose it.
 GLenum matrix_mode = GL_MODELVIEW;
 float line_width = 1.0f;
+float point_size = 1.0f;
 bool arrays_on = false;
 // A program of our own reads position and texture coordinate only: it has
 // no colour attribute to feed.
@@ -176,6 +178,22 @@ void draw_lines(const shim_vertex* v, int count, int step) {
   }
 }
 
+// Points as squares of the current size, in device coordinates, batched.
+void draw_points(const shim_vertex* v, int count) {
+  float projection[16], modelview[16], mvp[16];
+  int vp[4];
+  emscripten_glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  emscripten_glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  emscripten_glGetIntegerv(GL_VIEWPORT, vp);
+  multiply(projection, modelview, mvp);
+  for (int i = 0; i < count; ++i) {
+    float w[3];
+    to_window(mvp, vp, v[i], w);
+    shim_vertex square[6];
+    if (shim_point_square(v[i], w, point_size, vp, square)) batched(SHIM_DEVICE_SPACE, GL_TRIANGLES, square, 6, nullptr);
+  }
+}
+
 }  // namespace
 
 void shim_program_in_use(bool in_use) {
@@ -196,9 +214,14 @@ void glEnd() {
   shim_primitive p = shim_end(state);
   if (p.count == 0) return;  // WebGL is not asked to draw nothing
   const bool lines = mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
+  if (p.mode == GL_POINTS) {
+    draw_points(state.vertices, p.count);
+    if (matrix_mode != GL_MODELVIEW) flush();
+    return;
+  }
   // Batches are drawn with the model-view matrix replaced: only while it
   // is the matrix the scenes change do primitives join them.
-  if (matrix_mode != GL_MODELVIEW || p.mode == GL_POINTS) {
+  if (matrix_mode != GL_MODELVIEW) {
     flush();
     if (!lines) {
       draw(p.mode, state.vertices, p.count);
@@ -228,7 +251,7 @@ void glLineWidth(GLfloat width) {
 
 // Desktop GL rejects a size of 0 or less and keeps the previous one.
 void glPointSize(GLfloat size) {
-  if (size > 0) emscripten_glPointSize(size);
+  if (size > 0) point_size = size;
 }
 
 // Every change of GL state draws the batch first, under the state it was

@@ -149,6 +149,22 @@ void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_verte
   out[3] = a0, out[4] = b1, out[5] = b0;
 }
 
+bool shim_point_square(const shim_vertex& v, const float w[3], float size, const int viewport[4],
+                       shim_vertex out[6]) {
+  if (w[0] < viewport[0] || w[0] > viewport[0] + viewport[2] || w[1] < viewport[1] ||
+      w[1] > viewport[1] + viewport[3] || w[2] < -1 || w[2] > 1)
+    return false;
+  const float h = size / 2;
+  shim_vertex c[4] = {v, v, v, v};
+  to_device(w, viewport, -h, -h, c[0]);
+  to_device(w, viewport, h, -h, c[1]);
+  to_device(w, viewport, h, h, c[2]);
+  to_device(w, viewport, -h, h, c[3]);
+  out[0] = c[0], out[1] = c[1], out[2] = c[2];
+  out[3] = c[0], out[4] = c[2], out[5] = c[3];
+  return true;
+}
+
 static shim_vertex lerp(const shim_vertex& a, const shim_vertex& b, double u) {
   auto mix = [u](float p, float q) { return static_cast<float>(p + (q - p) * u); };
   return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.r, b.r), mix(a.g, b.g),

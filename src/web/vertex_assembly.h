@@ -90,6 +90,14 @@ bool shim_batch_add(shim_batch& b, shim_space space, unsigned mode, const shim_v
 void shim_wide_segment(const shim_vertex& a, const float wa[3], const shim_vertex& b, const float wb[3],
                        float width, const int viewport[4], shim_vertex out[6]);
 
+// A point `size` pixels across as the square that GL rasterises for it,
+// two triangles (six vertices written to out) in normalised device
+// coordinates, every corner with the point's own vertex data; w is its
+// window position. False, nothing written, when its centre lies outside
+// the viewport or the depth range: GL drops such a point whole.
+bool shim_point_square(const shim_vertex& v, const float w[3], float size, const int viewport[4],
+                       shim_vertex out[6]);
+
 // Clips the segment from a to b (window coordinates wa, wb) to the
 // viewport rectangle, moving the ends and their colours and texture
 // coordinates along it; false when nothing of it is inside.

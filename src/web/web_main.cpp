@@ -88,10 +88,11 @@ void poll_events() {
 void live_frame() {
   const uint32_t now = SDL_GetTicks();
   if (!first_frame) advance_frame_clock(last_frame_start, now);
-  first_frame = false;
   last_frame_start = now;
   render();
   ++frames_drawn;
+  if (first_frame) web_mark_time("firstFrame");
+  first_frame = false;
   poll_events();
 }
 
@@ -117,7 +118,10 @@ void main_loop_step() {
     case STEP_WAIT:
       // The desktop demo waits 5000 ms here; the fixed clock, like the
       // capture tool, does not.
-      if (fixed_fps > 0 || SDL_GetTicks() - wait_start >= kWaitMs) prepare_show();
+      if (fixed_fps > 0 || SDL_GetTicks() - wait_start >= kWaitMs) {
+        web_mark_time("waitEnd");
+        prepare_show();
+      }
       break;
     case STEP_PRECALC:
       precalc_continue();
@@ -187,6 +191,11 @@ int main() {
   web_set_state("precalculating");
   build_lsystems();
   wait_start = SDL_GetTicks();
+  web_mark_time("waitStart");
+  // The browser takes some 70 ms to make an audio context (its audio
+  // service answers first); made now, it is there when the device opens
+  // after the wait, and stays silent until the click.
+  if (fixed_fps == 0) web_make_audio_context();
   emscripten_set_main_loop(main_loop_step, 0, 1);
   return 0;
 }

@@ -4,8 +4,10 @@
 
 EM_JS(void, web_set_state_js, (const char* state), { Module.velquantaState(UTF8ToString(state)); });
 EM_JS(void, web_show_progress, (int done, int total), { Module.velquantaProgress(done, total); });
+EM_JS(void, web_mark_time_js, (const char* name), { Module.velquantaMark(UTF8ToString(name)); });
 EM_JS(void, web_frame_drawn, (double k), { Module.velquantaFrameDrawn(k); });
 EM_JS(int, web_fixed_fps, (), { return Module.velquantaFixedFps || 0; });
+EM_JS(void, web_make_audio_context, (), { SDL.openAudioContext(); });
 EM_JS(void, web_keep_audio_context, (), { if (SDL.audioContext) Module.velquantaAudio(SDL.audioContext); });
 EM_JS(void, web_resume_audio, (), {
   if (SDL.audioContext && SDL.audioContext.state != "running") SDL.audioContext.resume();
@@ -13,4 +15,8 @@ EM_JS(void, web_resume_audio, (), {
 
 void web_set_state(const char* state) {
   web_set_state_js(state);
+}
+
+void web_mark_time(const char* name) {
+  web_mark_time_js(name);
 }

@@ -295,6 +295,35 @@ TEST(Shim, LinesAreClippedToTheViewport) {
   EXPECT_FALSE(shim_clip_segment(c, wc, d, wd, viewport));
 }
 
+// A point of size 24 at (100, 200) in the 512x512 viewport is the square 88
+// to 112 by 188 to 212 pixels, at its depth and in its colour; a point
+// whose centre is outside the viewport or the depth range is dropped whole,
+// even where its square would reach inside.
+TEST(Shim, PointIsASquareOfItsSize) {
+  const int viewport[4] = {0, 0, 512, 512};
+  shim_vertex v{};
+  v.g = 0.25f;
+  const float w[3] = {100, 200, 0.5f};
+  shim_vertex out[6];
+  ASSERT_TRUE(shim_point_square(v, w, 24.0f, viewport, out));
+  float left = 2, right = -2, bottom = 2, top = -2;
+  for (const shim_vertex& c : out) {
+    left = std::min(left, c.x), right = std::max(right, c.x);
+    bottom = std::min(bottom, c.y), top = std::max(top, c.y);
+    EXPECT_EQ(c.z, 0.5f);
+    EXPECT_EQ(c.g, 0.25f);
+  }
+  EXPECT_NEAR((left + 1) * 512 / 2, 88, 1e-3);
+  EXPECT_NEAR((right + 1) * 512 / 2, 112, 1e-3);
+  EXPECT_NEAR((bottom + 1) * 512 / 2, 188, 1e-3);
+  EXPECT_NEAR((top + 1) * 512 / 2, 212, 1e-3);
+  // The two triangles share the diagonal from the first corner to the third.
+  EXPECT_EQ(out[0].x, out[3].x);
+  EXPECT_EQ(out[2].y, out[4].y);
+  const float outside[][3] = {{-1, 200, 0}, {513, 200, 0}, {100, 520, 0}, {100, 200, 1.5f}};
+  for (const auto& o : outside) EXPECT_FALSE(shim_point_square(v, o, 24.0f, viewport, out)) << o[0] << " " << o[1];
+}
+
 TEST(Shim, FeedbackCoordinatesLandOnTheInnerTexels) {
   // Texel centres of the 512 picture are texel centres of the 514 texture.
   EXPECT_NEAR(shim_ringed_coordinate(0.5f / 512) * 514, 1.5, 1e-4);

@@ -108,6 +108,7 @@ async function livePage() {
   const early = await page.evaluate(() => velquanta.musicTime());
   await page.waitForFunction((t) => velquanta.musicTime() > t + 1, { timeout: MINUTES, polling: 100 }, early);
   seen.audioState = await page.evaluate(() => velquanta.audioState());
+  seen.times = await page.evaluate(() => velquanta.stateTimes());
   trace(`playing, audio ${seen.audioState}`);
   seen.songHash = await page.evaluate(() => velquanta.songHash());
   trace("song hashed");
@@ -224,6 +225,19 @@ test("the song and the first seconds handed to Web Audio are the desktop's", asy
 test("the live page plays after a click, and its audio context runs", async () => {
   const seen = await live;
   assert.equal(seen.audioState, "running");
+});
+
+// The times the bench's start-up figures come from, in the desktop's order:
+// the caption and the 5 s wait, the song after it, the first frame after
+// the click.
+test("the live page waits 5 s, then renders the song, and draws its first frame after the click", async () => {
+  const { times } = await live;
+  assert.ok(times.loading <= times.precalculating && times.precalculating <= times.waitStart, JSON.stringify(times));
+  // The wait is counted in SDL's whole milliseconds, the marks in the page's
+  // finer clock.
+  assert.ok(times.waitEnd - times.waitStart >= 4990, `waited ${times.waitEnd - times.waitStart} ms`);
+  assert.ok(times.waitEnd < times.song && times.song <= times.ready, JSON.stringify(times));
+  assert.ok(times.ready <= times.playing && times.playing <= times.firstFrame, JSON.stringify(times));
 });
 
 test("after the pause the music time stays put, and the show ends at 168 s", async () => {
