@@ -189,6 +189,11 @@ async function desktopFigures() {
       "--benchmark_format=json",
     ]);
     for (const b of JSON.parse(stdout).benchmarks) {
+      // Without an X display the frame benchmarks report an error, not a time.
+      if (b.error_occurred) {
+        console.error(`desktop frame rates unavailable: ${b.error_message}`);
+        break;
+      }
       const k = Number(b.name.split("/")[1]);
       out.fps[k] = 1000 / b.real_time;  // reported in milliseconds
     }
