@@ -151,34 +151,19 @@ bool assign_rows(SynChainPlan& p, const uint8_t* target) {
   return true;
 }
 
-// Neighbouring single units that keep state from frame to frame, or two of
-// a kind with a pair loop of its own, are run together, frame by frame, so
-// that their work overlaps. Echoes run their lines over the whole block
-// instead.
+// Neighbouring single units that keep state from frame to frame are run
+// together, frame by frame, so that their work overlaps. Echoes run their
+// lines over the whole block instead.
 void pair_steps(SynChainPlan& p) {
-  auto single = [&p](int step) {
-    return step != p.lead && p.step_start[step + 1] - p.step_start[step] == 1 ? p.unit[p.order[p.step_start[step]]].op
-                                                                                : -1;
+  auto single_stateful = [&p](int step) {
+    if (step == p.lead || p.step_start[step + 1] - p.step_start[step] != 1) return false;
+    return syn_unit_types[p.unit[p.order[p.step_start[step]]].op].pairs;
   };
-  for (int step = 0; step + 1 < p.steps; ++step) {
-    int a = single(step), b = single(step + 1);
-    if (a >= 0 && b >= 0 && syn_unit_pairs_with(a, b)) {
+  for (int step = 0; step + 1 < p.steps; ++step)
+    if (single_stateful(step) && single_stateful(step + 1)) {
       p.paired[step] = true;
       ++step;
     }
-  }
-}
-
-// The lead waits on its own last frame (its level, the store that feeds it
-// back into its gain): the next step, a single unit that draws no noise
-// (the generator's place is known only once the lead has run) and keeps no
-// delay lines (those run over the whole block), takes its frames in the
-// same loop and fills that time.
-void join_lead(SynChainPlan& p) {
-  int next = p.lead + 1;
-  if (p.lead < 0 || next >= p.steps || p.paired[next] || p.step_start[next + 1] - p.step_start[next] != 1) return;
-  const SynUnitPlan& u = p.unit[p.order[p.step_start[next]]];
-  p.lead_with = u.draw < 0 && syn_unit_types[u.op].records == nullptr;
 }
 
 }  // namespace
@@ -254,7 +239,6 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
   }
   if (!assign_rows(p, target)) return p;
   pair_steps(p);
-  join_lead(p);
   p.ok = true;
   return p;
 }

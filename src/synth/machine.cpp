@@ -106,3 +106,6 @@ void syn_note_on(SynVoice* voice, int note) {
 
 void syn_release(SynVoice* voice) { ++voice->release; }
 
+void syn_check_finished(SynVoice* voice) {
+  if ((voice->work[0][0].i & 0xFF) == SYN_DONE) voice->note = 0;
+}

@@ -147,7 +147,7 @@ void syn_run_chain(SynVoice* voice, const uint8_t*& cmd, const uint8_t*& val,
 void syn_note_on(SynVoice* voice, int note);
 // A release event: the count goes up; ENV reacts to any nonzero count.
 void syn_release(SynVoice* voice);
-// Finished-voice check: a first ENV at stage 4 silences the voice (inline,
-// in unit_common.h beside the stages).
+// Finished-voice check: a first ENV at stage 4 silences the voice.
+void syn_check_finished(SynVoice* voice);
 // The level of the chain's first ENV (what the envelope table records).
 inline float syn_first_level(const SynVoice* voice) { return voice->work[0][1].f; }

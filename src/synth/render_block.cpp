@@ -1,13 +1,11 @@
 #include "render_block.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "render.h"
 #include "synth.h"
 #include "unit_types.h"
-#include "vco_block.h"
 
 SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
   SynUnitFrames x;
@@ -53,102 +51,134 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
     top[s * SYN_STACK_SIZE] = syn_delay_lines(value, byte, x.record, top[s * SYN_STACK_SIZE], m[s]);
 }
 
-
 namespace {
 
-// The filter one frame at a time, its state words in registers and its
+// The oscillator's frames from to to - 1 with its wave known (the flag bit
+// that selects it, 0 for none): the phase stays in a register, and each
+// modulation word comes from its row where a store in another step fills
+// it, else from the workspace, which nothing else writes during the step.
+// The same expressions as synVCO_func, frame by frame.
+template <int Wave>
+void vco_frames(SynUnitFrames& x, int from, int to) {
+  SynUnitCall& u = x.u;
+  SynWord* w = u.work;
+  const float* mod[SYN_WORDS_PER_UNIT];
+  int stride[SYN_WORDS_PER_UNIT];
+  for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
+    mod[word] = &w[word].f;
+    stride[word] = 0;
+  }
+  for (int n = 0; n < x.p.loads; ++n) {
+    const SynLoad& l = x.p.load[n];
+    mod[l.word] = &x.rows->store[l.row][1 - l.lag];
+    stride[l.word] = 1;
+  }
+  double* out = &x.rows->stack[0][x.p.depth];
+  if (u.voice->note == 0) {
+    for (int s = from; s < to; ++s) out[s * SYN_STACK_SIZE] = 0.0;
+  } else {
+    double transpose = u.value[0], detune = u.value[1], phase = u.value[2], color = u.value[3],
+           shape = u.value[4], gain = u.value[5];
+    const bool lfo = (u.byte[6] & SYN_LFO) != 0;
+    const double scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
+    const int32_t note = u.voice->note;
+    float position = w[0].f;
+    for (int s = from; s < to; ++s) {
+      double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
+                     mod[2][s * stride[2]];
+      if (!lfo) pitch += note;
+      double increment = syn_power(u, pitch * SYN_SEMITONE) * scale;
+      double next = syn_fraction(position + increment);
+      position = static_cast<float>(next);
+      double p = syn_fraction(next + phase);
+      double c = color + mod[5][s * stride[5]];
+      double y;
+      if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
+      else if constexpr (Wave == SYN_TRISAW) y = c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
+      else if constexpr (Wave == SYN_PULSE) y = c >= p ? 1.0 : -1.0;
+      else if constexpr (Wave == SYN_NOISE) {
+        // The seed the block run placed before the chain's first draw of
+        // the frame, past the chain's draws before this one.
+        int32_t seed = x.rows->seed[s];
+        syn_random_skip(&seed, x.p.draw);
+        seed = syn_next_seed(seed);
+        *u.context->seed = seed;
+        y = syn_seed_value(seed);
+      } else y = 0.0;
+      y = syn_shape(y, shape + mod[6][s * stride[6]]);
+      out[s * SYN_STACK_SIZE] = y * gain;
+    }
+    w[0].f = position;
+  }
+  // The loaded words end as the last frame left them.
+  for (int n = 0; n < x.p.loads; ++n)
+    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
+}
+
+}  // namespace
+
+// The filter's frames from to to - 1, its state words in registers and its
 // frequency modulation from its row or its workspace: the same expressions
-// as synVCF_func, rounded to float where that stores them. A sounding voice
-// only (a silent filter leaves its value and words as they are).
-struct VcfFrames {
-  SynUnitFrames& x;
-  const float* modulation;
-  int stride;
-  double frequency, resonance;
-  int type;
-  float low, high, band, f;
-  double* top;
-
-  explicit VcfFrames(SynUnitFrames& v) : x(v) {
-    SynWord* w = x.u.work;
-    modulation = &w[4].f;
-    stride = 0;
-    for (int n = 0; n < x.p.loads; ++n)
-      if (x.p.load[n].word == 4) {
-        modulation = &x.rows->store[x.p.load[n].row][1 - x.p.load[n].lag];
-        stride = 1;
-      }
-    frequency = x.u.value[0];
-    resonance = x.u.value[1];
-    type = x.u.byte[2];
-    low = w[0].f;
-    high = w[1].f;
-    band = w[2].f;
-    f = w[3].f;
-    top = &x.rows->stack[0][x.p.depth - 1];
-  }
-
-  __attribute__((always_inline)) void frame(int s) {
-    double input = top[s * SYN_STACK_SIZE];
-    double g = frequency + modulation[s * stride];
-    g = g * g;
-    f = static_cast<float>(g);
-    double next_low = low + g * band;
-    double next_high = input - next_low - resonance * band;
-    double next_band = band + g * next_high;
-    low = static_cast<float>(next_low);
-    high = static_cast<float>(next_high);
-    band = static_cast<float>(next_band);
-    double y = 0.0;
-    if (type & 1) y += low;
-    if (type & 2) y += high;
-    if (type & 4) y += band;
-    if (type & 8) y = y + low - high;
-    top[s * SYN_STACK_SIZE] = y;
-  }
-
-  void end() {
-    SynWord* w = x.u.work;
+// as synVCF_func, rounded to float where that stores them.
+void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  SynUnitCall& u = x.u;
+  SynWord* w = u.work;
+  const float* modulation = &w[4].f;
+  int stride = 0;
+  for (int n = 0; n < x.p.loads; ++n)
+    if (x.p.load[n].word == 4) {
+      modulation = &x.rows->store[x.p.load[n].row][1 - x.p.load[n].lag];
+      stride = 1;
+    }
+  if (u.voice->note != 0) {
+    double frequency = u.value[0], resonance = u.value[1];
+    int type = u.byte[2];
+    float low = w[0].f, high = w[1].f, band = w[2].f, f = w[3].f;
+    double* top = &x.rows->stack[0][x.p.depth - 1];
+    for (int s = from; s < to; ++s) {
+      double input = top[s * SYN_STACK_SIZE];
+      double g = frequency + modulation[s * stride];
+      g = g * g;
+      f = static_cast<float>(g);
+      double next_low = low + g * band;
+      double next_high = input - next_low - resonance * band;
+      double next_band = band + g * next_high;
+      low = static_cast<float>(next_low);
+      high = static_cast<float>(next_high);
+      band = static_cast<float>(next_band);
+      double y = 0.0;
+      if (type & 1) y += low;
+      if (type & 2) y += high;
+      if (type & 4) y += band;
+      if (type & 8) y = y + low - high;
+      top[s * SYN_STACK_SIZE] = y;
+    }
     w[0].f = low;
     w[1].f = high;
     w[2].f = band;
     w[3].f = f;
   }
-};
-
-// Any loaded word (the modulation) ends as the last frame left it.
-void vcf_loads_end(SynUnitFrames& x, int to) {
+  // Any other loaded word, and the modulation, end as the last frame left
+  // them.
   for (int n = 0; n < x.p.loads; ++n)
-    x.u.work[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
+    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
 }
 
-}  // namespace
-
-void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
+void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
   SynUnitFrames x = syn_unit_frames_of(r, k);
-  if (x.u.voice->note != 0) {
-    VcfFrames v(x);
-    for (int s = from; s < to; ++s) v.frame(s);
-    v.end();
+  int flags = x.u.byte[6];
+  if (x.p.draw >= 0) {
+    vco_frames<SYN_NOISE>(x, from, to);
+  } else if (flags & SYN_SINE) {
+    vco_frames<SYN_SINE>(x, from, to);
+  } else if (flags & SYN_TRISAW) {
+    vco_frames<SYN_TRISAW>(x, from, to);
+  } else if (flags & SYN_PULSE) {
+    vco_frames<SYN_PULSE>(x, from, to);
+  } else {
+    vco_frames<0>(x, from, to);
   }
-  vcf_loads_end(x, to);
-}
-
-// Two filters in one loop: each one's frame waits on its own last frame
-// through three roundings, so the two chains overlap.
-void syn_rows::vcf_pair(const SynBlockRun& r, int a, int b, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, a), y = syn_unit_frames_of(r, b);
-  if (r.voice->note != 0) {
-    VcfFrames v(x), w(y);
-    for (int s = from; s < to; ++s) {
-      v.frame(s);
-      w.frame(s);
-    }
-    v.end();
-    w.end();
-  }
-  vcf_loads_end(x, to);
-  vcf_loads_end(y, to);
 }
 
 namespace {
@@ -229,15 +259,11 @@ void syn_block_begin(SynBlockRun& r) {
 namespace {
 
 // The lead step frame by frame: after each frame the first envelope may have
-// silenced the voice, and the envelope table may take a row. The step after
-// it (With) takes each frame right after the lead's, as frame by frame.
-// Flattened: every unit's frame is inlined into the loop, however many loops
-// this file instantiates.
-template <typename Lead, typename With>
-__attribute__((flatten)) void lead_frames(SynBlockRun& r, int first_frame, int instrument, Lead& lead, With& with) {
+// silenced the voice, and the envelope table may take a row.
+template <typename Frame>
+void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
   for (int s = 0; s < r.frames; ++s) {
-    lead(s);
-    with(s);
+    frame(s);
     if (r.voice->note != 0) {
       syn_check_finished(r.voice);
       if (r.voice->note == 0) r.sounding = s + 1;
@@ -245,68 +271,6 @@ __attribute__((flatten)) void lead_frames(SynBlockRun& r, int first_frame, int i
     int f = first_frame + s;
     if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame))
       syn_record_envelope(f, instrument, r.voice);
-  }
-  with.end(r.frames);
-}
-
-// What runs beside the lead: nothing, a unit's own part of each frame, or
-// an oscillator with its wave known, which keeps its phase in a register.
-struct NoStep {
-  void operator()(int) {}
-  void end(int) {}
-};
-template <int Op>
-struct PartStep {
-  SynUnitFrames& x;
-  void operator()(int s) { syn_block_frame<syn_unit_types[Op].part>(x, s); }
-  void end(int) {}
-};
-template <int Wave>
-struct VcoStep {
-  SynVcoFrames<Wave, true> v;
-  void operator()(int s) { v.frame(s); }
-  void end(int to) { v.end(to); }
-};
-
-template <typename Lead, int Op>
-void lead_with_part(SynBlockRun& r, int first_frame, int instrument, Lead& lead, SynUnitFrames& x) {
-  PartStep<Op> with{x};
-  lead_frames(r, first_frame, instrument, lead, with);
-}
-template <typename Lead, int Wave>
-void lead_with_vco(SynBlockRun& r, int first_frame, int instrument, Lead& lead, SynUnitFrames& x) {
-  VcoStep<Wave> with{SynVcoFrames<Wave, true>(x)};
-  lead_frames(r, first_frame, instrument, lead, with);
-}
-
-template <typename Lead>
-using LeadWithFunc = void (*)(SynBlockRun&, int, int, Lead&, SynUnitFrames&);
-template <typename Lead, int... Op>
-constexpr std::array<LeadWithFunc<Lead>, SYN_OPCODES> lead_with_parts(std::integer_sequence<int, Op...>) {
-  return {{&lead_with_part<Lead, Op>...}};
-}
-template <typename Lead, int... Wave>
-constexpr std::array<LeadWithFunc<Lead>, SYN_VCO_WAVES> lead_with_vcos(std::integer_sequence<int, Wave...>) {
-  return {{&lead_with_vco<Lead, syn_vco_waves[Wave]>...}};
-}
-
-// The lead's loop, with the step after it when the plan joins them.
-template <typename Lead>
-void lead_and_next(SynBlockRun& r, int first_frame, int instrument, Lead lead) {
-  if (!r.with) {
-    NoStep with;
-    lead_frames(r, first_frame, instrument, lead, with);
-    return;
-  }
-  const SynChainPlan& p = *r.plan;
-  SynUnitFrames x = syn_unit_frames_of(r, p.order[p.step_start[p.lead + 1]]);
-  // A noise oscillator never joins the lead (the planner keeps it out).
-  if (x.p.op == SYN_VCO && x.p.draw < 0) {
-    static constexpr auto vcos = lead_with_vcos<Lead>(std::make_integer_sequence<int, SYN_VCO_WAVES>());
-    vcos[syn_vco_wave(x)](r, first_frame, instrument, lead, x);
-  } else {
-    static constexpr auto parts = lead_with_parts<Lead>(std::make_integer_sequence<int, SYN_OPCODES>());
-    parts[x.p.op](r, first_frame, instrument, lead, x);
   }
 }
 
@@ -317,10 +281,10 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   // level back into its gain: those get loops of their own.
   if (count == 1) {
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]);
-    lead_and_next(r, first_frame, instrument, [&env](int s) { syn_unit_group_frame<SYN_ENV>(env, s); });
+    lead_frames(r, first_frame, instrument, [&env](int s) { syn_unit_group_frame<SYN_ENV>(env, s); });
   } else if (count == 2 && p.unit[p.order[first + 1]].op == SYN_FST) {
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), store = syn_unit_frames_of(r, p.order[first + 1]);
-    lead_and_next(r, first_frame, instrument, [&env, &store](int s) {
+    lead_frames(r, first_frame, instrument, [&env, &store](int s) {
       syn_unit_group_frame<SYN_ENV>(env, s);
       syn_unit_group_frame<SYN_FST>(store, s);
     });
@@ -328,7 +292,7 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
     // An oscillator whose store moves the envelope's rates.
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), osc = syn_unit_frames_of(r, p.order[first + 1]),
                store = syn_unit_frames_of(r, p.order[first + 2]);
-    lead_and_next(r, first_frame, instrument, [&env, &osc, &store](int s) {
+    lead_frames(r, first_frame, instrument, [&env, &osc, &store](int s) {
       syn_unit_group_frame<SYN_ENV>(env, s);
       syn_unit_group_frame<SYN_VCO>(osc, s);
       syn_unit_group_frame<SYN_FST>(store, s);
@@ -336,7 +300,7 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   } else {
     Group g;
     group_of(r, p.lead, g);
-    lead_and_next(r, first_frame, instrument, [&g](int s) { group_frame(g, s); });
+    lead_frames(r, first_frame, instrument, [&g](int s) { group_frame(g, s); });
   }
 }
 
@@ -349,7 +313,6 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   for (int step = 0; step < p.lead; ++step)
     if (in_range(r, step)) run_step(r, step, 0, r.frames);
   r.led = p.lead >= 0 && in_range(r, p.lead);
-  r.with = false;
   if (r.led && r.note == 0 && p.quiet[p.lead]) {
     // A voice silent all block long gives the same lead values in every
     // frame, and its level, which the table records, stands still.
@@ -359,7 +322,6 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
       if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) syn_record_envelope(f, instrument, r.voice);
     }
   } else if (r.led) {
-    r.with = p.lead_with && !r.lead_only && in_range(r, p.lead + 1);
     run_lead(r, first_frame, instrument);
   }
   r.note_after = r.voice->note;
@@ -367,7 +329,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
 
 void syn_block_rest(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
-  for (int step = r.led ? p.lead + (r.with ? 2 : 1) : 0; step < p.steps; ++step) {
+  for (int step = r.led ? p.lead + 1 : 0; step < p.steps; ++step) {
     if (!in_range(r, step)) continue;
     bool pair = p.paired[step] && in_range(r, step + 1);
     if (r.sounding > 0) {

@@ -32,7 +32,6 @@ struct SynBlockRun {
   // runs as a head and a tail (no step spans the cut).
   int unit_from, unit_to;
   float (*quads)[4];     // where OUT leaves each frame's output quad
-  bool lead_only;        // only the lead step runs, never the step it may take along
   // ACC (global chain): instrument b's quad of frame s at
   // acc[b * acc_stride + 4 * s].
   const float* acc;
@@ -42,8 +41,7 @@ struct SynBlockRun {
   int32_t note;
   int sounding;
   int32_t note_after;
-  bool led;   // the lead step ran
-  bool with;  // and the step after it, in the same loop
+  bool led;  // the lead step ran
 };
 
 // The rows' words as the block starts (after any note event).

@@ -349,7 +349,7 @@ void take_over(Work& w, const Lane& lane, SynBlockRun& r, int slot, int first) {
   r.sounding = 0;
   while (r.sounding < r.frames && note[r.sounding] != 0) ++r.sounding;
   r.note_after = note[r.frames - 1] == 0 ? 0 : r.note;
-  r.led = r.with = false;
+  r.led = false;
 }
 
 // The seed before the chain's first draw in every frame of a block, from
@@ -378,7 +378,6 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
       SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, w.noisy[n]);
       r.record = w.draw_record[w.noisy[n]];
       r.quads = d.quads;
-      r.lead_only = true;
       syn_block_begin(r);
       syn_block_lead(r, 0, -1);
       w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);

@@ -11,12 +11,6 @@
 // ENV stages (low 8 bits of word 0).
 enum SynEnvStage { SYN_ATTACK = 0, SYN_DECAY = 1, SYN_SUSTAIN = 2, SYN_RELEASE = 3, SYN_DONE = 4 };
 
-// Finished-voice check: a first ENV that is done silences the voice. Inline:
-// a block's lead loop checks in every frame.
-inline void syn_check_finished(SynVoice* voice) {
-  if ((voice->work[0][0].i & 0xFF) == SYN_DONE) voice->note = 0;
-}
-
 constexpr int SYN_ENV_RATE_EXPONENT = 24;
 constexpr double SYN_SEMITONE = 0.0833333283662796;      // a float just below 1/12
 constexpr double SYN_AUDIO_SCALE = 9.26961365621537e-05;  // cycles per frame at 0 semitones

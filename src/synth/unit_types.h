@@ -33,8 +33,6 @@ constexpr uint32_t syn_slots(int from, int to) {  // from to to - 1
 using SynStackFunc = SynStackAccess (*)(const uint8_t* bytes, int d);
 using SynBlockFunc = void (*)(const SynBlockRun& r, int unit, int from, int to);
 using SynCountFunc = int (*)(const uint8_t* bytes);
-// Two neighbouring single steps a and b, frame by frame in chain order.
-using SynPairFunc = void (*)(const SynBlockRun& r, int a, int b, int from, int to);
 
 struct SynUnitType {
   const char* name;
@@ -54,9 +52,6 @@ struct SynUnitType {
   SynUnitFunc frame;     // one frame, as the plain machine calls it
   SynFramePart part;     // its part of one frame inside a block
   SynBlockFunc block;    // a step of its own over a range of frames
-  // Two steps of this type side by side in one loop, or null: a unit that
-  // keeps its state in registers for its own step pairs with its own kind.
-  SynPairFunc pair;
 };
 
 namespace syn_rows {
@@ -79,16 +74,13 @@ inline void vco_part(SynUnitFrames& x, double* sp, int s) {
   }
   synVCO_func(x.u, sp);
 }
-// A step of its own keeps the phase and the modulation in registers; two
-// oscillators in one loop keep both.
+// A step of its own keeps the phase and the modulation in registers.
 void vco_block(const SynBlockRun& r, int k, int from, int to);
-void vco_pair(const SynBlockRun& r, int a, int b, int from, int to);
 
 // VCF, DST
 inline SynStackAccess replace_stack(const uint8_t*, int d) { return replace(d); }
 inline void vcf_part(SynUnitFrames& x, double* sp, int) { synVCF_func(x.u, sp); }
 void vcf_block(const SynBlockRun& r, int k, int from, int to);
-void vcf_pair(const SynBlockRun& r, int a, int b, int from, int to);
 inline void dst_part(SynUnitFrames& x, double* sp, int) { synDST_func(x.u, sp); }
 
 // DLL: its records come from the block run, its lines run over the whole
@@ -163,31 +155,31 @@ constexpr uint8_t words(std::initializer_list<int> w) {
 }  // namespace syn_rows
 
 // name, params, gated, quiet, power, pairs, state, modulation, cost, and
-// the functions, its own pair last.
+// the functions.
 inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
     {"END", 0, false, true, false, false, 0, 0, 0.0, syn_rows::end_stack, nullptr, nullptr, nullptr,
-     syn_rows::end_part, syn_block_frames<syn_rows::end_part>, nullptr},
+     syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
     {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), 3.0,
-     syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>, nullptr},
+     syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
     {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 9.0,
-     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block, syn_rows::vco_pair},
+     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
-     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block, syn_rows::vcf_pair},
+     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block},
     {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, 3.0, syn_rows::replace_stack, nullptr,
-     nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>, nullptr},
+     nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
     // Its state is in its delay records; each line adds to its cost.
     {"DLL", 8, false, false, false, false, 0, 0, 2.0, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
-     synDLL_func, syn_rows::dll_part, syn_rows::dll_block, nullptr},
+     synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
     {"FOP", 1, false, true, false, false, 0, 0, 1.0, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
-     syn_rows::fop_part, syn_rows::fop_block, nullptr},
+     syn_rows::fop_part, syn_rows::fop_block},
     {"FST", 2, false, true, false, false, 0, 0, 1.0, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
-     syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>, nullptr},
+     syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>},
     {"PAN", 1, false, true, false, false, 0, 0, 1.0, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
-     syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>, nullptr},
+     syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
     {"OUT", 2, false, true, false, false, 0, 0, 1.5, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
-     syn_rows::out_part, syn_block_frames<syn_rows::out_part>, nullptr},
+     syn_rows::out_part, syn_block_frames<syn_rows::out_part>},
     {"ACC", 1, false, false, false, false, 0, 0, 4.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
-     syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>, nullptr},
+     syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
 };
 
 // Per frame of a delay record (a line), on top of its unit's own cost: a
@@ -205,25 +197,17 @@ inline int syn_unit_draws(uint8_t op, const uint8_t* bytes) {
 // What the block renderer calls besides a row's step, made from the rows at
 // compile time: a unit's frame inside a group, and two units side by side.
 using SynGroupFunc = void (*)(SynUnitFrames& x, int s);
-
-// Whether steps of these two types run side by side: two that keep state
-// frame to frame, or two of a kind that has its own pair loop.
-constexpr bool syn_unit_pairs_with(int a, int b) {
-  return (syn_unit_types[a].pairs && syn_unit_types[b].pairs) || (a == b && syn_unit_types[a].pair != nullptr);
-}
+using SynPairFunc = void (*)(const SynBlockRun& r, int a, int b, int from, int to);
 
 template <int Op>
 void syn_unit_group_frame(SynUnitFrames& x, int s) {
   syn_block_frame<syn_unit_types[Op].part>(x, s);
 }
 
-// Only the types syn_unit_pairs_with allows are paired (the planner asks
-// the rows); a kind's own pair loop comes first.
+// Only units that keep state are paired (the planner asks the rows).
 template <int A, int B>
 void syn_unit_pair(const SynBlockRun& r, int a, int b, int from, int to) {
-  if constexpr (A == B && syn_unit_types[A].pair != nullptr)
-    syn_unit_types[A].pair(r, a, b, from, to);
-  else if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs)
+  if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs)
     syn_pair_frames<syn_unit_types[A].part, syn_unit_types[B].part>(r, a, b, from, to);
 }
 

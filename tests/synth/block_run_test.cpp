@@ -90,10 +90,6 @@ Result block_by_block(const ChainStreams& st, const SynChainPlan& plan) {
 struct Case {
   const char* name;
   std::vector<ChainUnit> units;
-  // Where the case is about them: the pairs of steps run side by side, and
-  // whether the step after the lead runs in the lead's loop (-1: any).
-  int pairs = -1;
-  int lead_with = -1;
 };
 
 const Case kCases[] = {
@@ -152,22 +148,6 @@ const Case kCases[] = {
       {SYN_DLL, {64, 128, 50, 20, 0, 0, 2, 1}},
       {SYN_FOP, {5}},
       {SYN_OUT, {64, 32}}}},
-    {"an LFO beside the lead bends a pulse, two oscillators and two filters side by side",
-     {{SYN_ENV, {0, 64, 100, 40, 128}},
-      {SYN_VCO, {40, 64, 0, 64, 64, 128, 1 | 16}},
-      {SYN_FST, {80, 5 * 8 + 2}},
-      {SYN_FST, {70, 8 * 8 + 4}},
-      {SYN_FOP, {1}},
-      {SYN_VCO, {64, 64, 0, 40, 64, 128, 4}},
-      {SYN_VCO, {64, 66, 10, 64, 80, 128, 1}},
-      {SYN_FOP, {2}},
-      {SYN_VCF, {50, 70, 1}},
-      {SYN_VCF, {60, 50, 4 | 8}},
-      {SYN_FOP, {3}},
-      {SYN_PAN, {64}},
-      {SYN_OUT, {64, 32}}},
-     2,
-     1},
 };
 
 TEST(BlockRun, HandMadeChainsMatchFrameByFrame) {
@@ -175,14 +155,6 @@ TEST(BlockRun, HandMadeChainsMatchFrameByFrame) {
     ChainStreams st = chain_streams(c.units);
     SynChainPlan plan = syn_plan_chain(st.commands.data(), st.values.data(), 0, true);
     ASSERT_TRUE(plan.ok) << c.name;
-    int pairs = 0;
-    for (int step = 0; step < plan.steps; ++step) pairs += plan.paired[step] ? 1 : 0;
-    if (c.pairs >= 0) {
-      EXPECT_EQ(pairs, c.pairs) << c.name;
-    }
-    if (c.lead_with >= 0) {
-      EXPECT_EQ(plan.lead_with, c.lead_with == 1) << c.name;
-    }
     Result frame = frame_by_frame(st);
     Result block = block_by_block(st, plan);
     long first = -1;

@@ -100,11 +100,6 @@ void build_small_chains() {
         unit(SYN_FOP, {1});
       }
       unit(SYN_VCO, {64, 64, 0, 64, 64, 128, 8});
-      if (i == 4) {
-        // A pulse beside the noise: the two oscillators run as a pair.
-        unit(SYN_VCO, {40, 64, 0, 50, 64, 40, 4});
-        unit(SYN_FOP, {2});
-      }
       unit(SYN_FOP, {3});
       unit(SYN_VCF, {90, 60, 4});
       unit(SYN_DLL, {64, 128, 60, 40, 0, 0, 17, 1});
