@@ -156,15 +156,22 @@ void multiply(const float a[16], const float b[16], float out[16]) {
     }
 }
 
-// Lines are clipped to the viewport here, in window pixels, and drawn as
-// quads (WebGL draws lines one pixel wide) in device coordinates, batched.
-void draw_lines(const shim_vertex* v, int count, int step) {
-  float projection[16], modelview[16], mvp[16];
-  int vp[4];
+// The current projection times model-view, and the viewport: what takes a
+// vertex to window pixels.
+void window_transform(float mvp[16], int vp[4]) {
+  float projection[16], modelview[16];
   emscripten_glGetFloatv(GL_PROJECTION_MATRIX, projection);
   emscripten_glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   emscripten_glGetIntegerv(GL_VIEWPORT, vp);
   multiply(projection, modelview, mvp);
+}
+
+// Lines are clipped to the viewport here, in window pixels, and drawn as
+// quads (WebGL draws lines one pixel wide) in device coordinates, batched.
+void draw_lines(const shim_vertex* v, int count, int step) {
+  float mvp[16];
+  int vp[4];
+  window_transform(mvp, vp);
   // Desktop GL smooths lines no thinner than a pixel.
   const float width = (line_width > 1.0f ? line_width : 1.0f) + kSmoothFringe;
   for (int i = 0; i + 1 < count; i += step) {
@@ -180,12 +187,9 @@ void draw_lines(const shim_vertex* v, int count, int step) {
 
 // Points as squares of the current size, in device coordinates, batched.
 void draw_points(const shim_vertex* v, int count) {
-  float projection[16], modelview[16], mvp[16];
+  float mvp[16];
   int vp[4];
-  emscripten_glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  emscripten_glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-  emscripten_glGetIntegerv(GL_VIEWPORT, vp);
-  multiply(projection, modelview, mvp);
+  window_transform(mvp, vp);
   for (int i = 0; i < count; ++i) {
     float w[3];
     to_window(mvp, vp, v[i], w);
