@@ -239,8 +239,9 @@ bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, bool bottom_up, std
 
 // What ffmpeg said of the failure, in the user's terms: its last line about
 // the video's file if there is one (a closing "Conversion failed!" says
-// less), else its last line.
-static std::string last_words(const VideoEncoder& encoder) {
+// less), else its last line; `about_the_file` tells which it was.
+static std::string last_words(const VideoEncoder& encoder, bool* about_the_file) {
+  *about_the_file = false;
   FILE* f = fopen(encoder.log.path.c_str(), "r");
   if (!f) return "";
   const std::string& written = encoder.written_path;
@@ -254,6 +255,7 @@ static std::string last_words(const VideoEncoder& encoder) {
     if (!written.empty() && line.find(written) != std::string::npos) about_file = line;
   }
   fclose(f);
+  *about_the_file = !about_file.empty();
   std::string said = about_file.empty() ? last : about_file;
   if (!written.empty() && written != encoder.user_path)
     for (size_t at; (at = said.find(written)) != std::string::npos;) said.replace(at, written.size(), encoder.user_path);
@@ -272,12 +274,19 @@ bool finish_encoder(VideoEncoder& encoder, std::string& error) {
   stop_unregister_child(encoder.pid);
   encoder.pid = -1;
   bool ok = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bool about_the_file = false;
+  std::string said = last_words(encoder, &about_the_file);
+  // ffmpeg logs only errors here, and a full disk met while it writes the
+  // file's end ("Error writing trailer", "Error closing file") still leaves
+  // it with status 0: an error about the file is a failure whatever the
+  // status says.
+  if (about_the_file) ok = false;
   if (!ok) {
     std::string how = done <= 0                 ? "was lost"
                       : WIFSIGNALED(status)     ? "was killed by signal " + std::to_string(WTERMSIG(status))
                       : WEXITSTATUS(status) == 127 ? "could not be run"
+                      : WEXITSTATUS(status) == 0   ? "could not finish the file"
                                                    : "failed with status " + std::to_string(WEXITSTATUS(status));
-    std::string said = last_words(encoder);
     std::string before = error.empty() ? "" : error + "; ";
     error = before + "ffmpeg " + how + " after " + std::to_string(encoder.taken) + " frames" +
             (said.empty() ? "" : ": " + said);
