@@ -196,15 +196,17 @@ TEST(CaptureTool, SymlinksAreFollowedAndFifosPipesAndDevicesWrittenInPlace) {
   EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
 
   // A folder on a full file system (a 300 KB one of the test's own, mounted
-  // in a namespace of its own; a user namespace where not root, which a
-  // chroot would refuse): ffmpeg may meet the full disk only at the
-  // file's end and still end with status 0; the older video must stay, the
-  // reason must be given, and no temporary may be left.
+  // in a namespace of its own, a user namespace where not root, and
+  // unmounted at the end, since in a chroot its mounts are not private):
+  // ffmpeg may meet the full disk only at the file's end and still end with
+  // status 0; the older video must stay, the reason must be given, and no
+  // temporary may be left.
   const std::string small = make_dir("full-folder");
   ProcessResult r = run_process(
-      {"unshare", geteuid() == 0 ? "-m" : "-rm", "bash", "-c",
+      {"unshare", geteuid() == 0 ? "-m" : "-rm", "--propagation", "unchanged", "bash", "-c",
        "mount -t tmpfs -o size=300k none '" + small + "' && cd '" + small + "' && echo older > kept.mkv && '" +
-           capture_tool() + "' --out kept.mkv --from 10 --to 12; s=$?; cat kept.mkv; ls -a; exit $s"},
+           capture_tool() + "' --out kept.mkv --from 10 --to 12; s=$?; cat kept.mkv; ls -a; cd /; umount '" + small +
+           "'; exit $s"},
       {}, 600000);
   remove_dir(small);
   EXPECT_EQ(r.status, 1) << r.err;
