@@ -298,12 +298,14 @@ void glBindTexture(GLenum target, GLuint texture) {
   emscripten_glBindTexture(target, texture);
 }
 
-// The feedback texture is made with its ring.
+// The feedback texture is made with its ring, and made anew the same way.
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
                   GLenum format, GLenum type, const void* pixels) {
   flush();
-  if (target == GL_TEXTURE_2D && level == 0 && width == kPicture && height == kPicture && feedback_texture == 0) {
+  if (target == GL_TEXTURE_2D && level == 0 && width == kPicture && height == kPicture &&
+      (feedback_texture == 0 || bound_texture == feedback_texture)) {
     feedback_texture = bound_texture;
+    feedback_copied = false;
     static const uint8_t zeros[kRinged * kRinged * 4] = {};
     emscripten_glTexImage2D(target, 0, GL_RGBA, kRinged, kRinged, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
     return;

@@ -20,6 +20,7 @@
 #include "startup.h"
 #include "synth.h"
 #include "virtual_clock.h"
+#include "warm_up.h"
 #include "web_page.h"
 
 namespace {
@@ -70,6 +71,8 @@ void prepare_show() {
   build_shaders();
   SDL_ShowCursor(SDL_DISABLE);
   precalc_start();
+  // Where the song renders on workers, this thread is free meanwhile.
+  if (web_warm_up()) warm_up_scenes();
   step = STEP_PRECALC;
 }
 

@@ -7,6 +7,7 @@ EM_JS(void, web_show_progress, (int done, int total), { Module.velquantaProgress
 EM_JS(void, web_mark_time_js, (const char* name), { Module.velquantaMark(UTF8ToString(name)); });
 EM_JS(void, web_frame_drawn, (double k), { Module.velquantaFrameDrawn(k); });
 EM_JS(int, web_fixed_fps, (), { return Module.velquantaFixedFps || 0; });
+EM_JS(int, web_warm_up, (), { return Module.velquantaWarmUp ? 1 : 0; });
 EM_JS(void, web_make_audio_context, (), { SDL.openAudioContext(); });
 EM_JS(void, web_keep_audio_context, (), { if (SDL.audioContext) Module.velquantaAudio(SDL.audioContext); });
 EM_JS(void, web_resume_audio, (), {

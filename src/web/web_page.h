@@ -15,6 +15,8 @@ void web_mark_time(const char* name);
 void web_frame_drawn(double k);
 // N from ?fps=N in the page's address, or 0 for the live show.
 int web_fixed_fps();
+// 0 with ?warmup=0 in the page's address: no unseen frames before the show.
+int web_warm_up();
 // Makes the audio context that opening the audio device takes up, suspended.
 void web_make_audio_context();
 // Hands the audio context to the page, for its state and the click.

@@ -49,6 +49,7 @@ const HANDED_BUFFERS = 32;
 // The live page has a browser of its own: a page behind another one in the
 // same browser gets no animation frames.
 let work, server, url, browser, liveBrowser, fixed, native, live;
+const fixedHashes = [];  // the fixed-clock frames of SCENES, hashed
 
 // Records the sample buffers the page hands to Web Audio, in order.
 function recordHandedAudio(count) {
@@ -174,11 +175,30 @@ test("fixed-clock frames match the capture tool's in every scene", async (t) => 
   for (const [i, { scene, frame, limit }] of SCENES.entries()) {
     await fixed.page.evaluate((k) => velquanta.runUntil(k), frame);
     const web = Buffer.from(await fixed.page.evaluate(() => velquanta.pixels()), "base64");
+    fixedHashes[i] = createHash("sha256").update(web).digest("hex");
     const rmse = rmsePercent(web, readPng(files.frames[i]).rgb);
     t.diagnostic(`${scene}, frame ${frame}: RMSE ${rmse.toFixed(2)} % (at most ${limit} %)`);
     if (!(rmse <= limit)) misses.push(`${scene} frame ${frame}: ${rmse.toFixed(2)} % > ${limit} %`);
   }
   assert.deepEqual(misses, []);
+});
+
+// The unseen frames each scene draws before the show put back what they
+// move: without them the frames are the same, byte for byte.
+test("the frames are the same without the unseen warm-up frames", async () => {
+  const bare = await openPage(browser, `${url}?fps=${FPS}&warmup=0`);
+  try {
+    const differing = [];
+    for (const [i, { scene, frame }] of SCENES.entries()) {
+      await bare.page.evaluate((k) => velquanta.runUntil(k), frame);
+      const web = Buffer.from(await bare.page.evaluate(() => velquanta.pixels()), "base64");
+      if (createHash("sha256").update(web).digest("hex") !== fixedHashes[i]) differing.push(`${scene} frame ${frame}`);
+    }
+    assert.deepEqual(differing, []);
+    assert.deepEqual(bare.problems, []);
+  } finally {
+    await bare.page.close();
+  }
 });
 
 // Served without the isolation headers the page has no shared memory: it
