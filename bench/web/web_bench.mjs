@@ -1,11 +1,11 @@
 // Figures of the browser build beside the desktop build's: start-up beyond
 // the 5 s wait (from its end to the show's first frame, as
 // bench/synth/startup.sh times the desktop demo), with the page's load
-// before the wait and the whole beside it, and frames a second in each scene
-// of the live show in headless Chromium (SwiftShader), the desktop's frame
-// rate per scene from bench_scene_frame, its start-up and its song render,
-// and the download size. Also, less at the mercy of other work on the
-// machine, the processor time that each frame of the fixed clock costs the
+// before the wait and the whole beside it, and frames a second and frames
+// missed in each scene of the live show in headless Chromium (SwiftShader),
+// the desktop's frame rate per scene from bench_scene_frame, its start-up
+// and its song render, and the download size. Also, less at the mercy of
+// other work on the machine, the processor time that each frame of the fixed clock costs the
 // browser's GPU process (WebGL on SwiftShader) and the page's renderer
 // process, per scene; and the start-up of the page served without
 // cross-origin isolation (the song rendered on the page's thread). Reports;
@@ -75,31 +75,38 @@ async function browserFigures() {
     const { page } = await openPage(browser, url);
     const times = await startup(page);
     const threads = await page.evaluate(() => navigator.hardwareConcurrency);
-    // Frames and music time, sampled as the show plays.
-    const frames = SCENES.map(() => ({ frames: 0, seconds: 0 }));
-    let last = null;
-    for (;;) {
-      const now = await page.evaluate(() => ({
-        state: velquanta.state(),
-        music: velquanta.musicTime(),
-        frames: velquanta.frames(),
-        at: performance.now(),
-      }));
-      if (now.state !== "playing") break;
-      if (last) {
-        const k = sceneAt(last.music);
-        if (k >= 0 && k === sceneAt(now.music) && now.music > last.music) {
-          frames[k].frames += now.frames - last.frames;
-          frames[k].seconds += (now.at - last.at) / 1000;
-        }
-      }
-      last = now;
-      await new Promise((r) => setTimeout(r, 250));
+    // Every animation frame of the page logs the clock, the frames drawn and
+    // the music time; the log is read once the show has ended, so nothing
+    // crosses from this process into the page while it plays.
+    await page.evaluate(() => {
+      window.__velquantaFrameLog = [];
+      const step = (at) => {
+        if (velquanta.state() !== "playing") return;
+        window.__velquantaFrameLog.push([at, velquanta.frames(), velquanta.musicTime()]);
+        requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    });
+    await waitForState(page, ["ended"], 10 * 60 * 1000);
+    const log = await page.evaluate(() => window.__velquantaFrameLog);
+    // Per scene: frames drawn over the time they took, and the frames missed
+    // (a frame drawn a whole display interval or more late).
+    const interval = 1000 / 60;  // the headless browser's display runs at 60 Hz
+    const frames = SCENES.map(() => ({ frames: 0, seconds: 0, missed: 0 }));
+    for (let i = 1; i < log.length; ++i) {
+      const [lastAt, lastFrames, lastMusic] = log[i - 1];
+      const [at, drawn, music] = log[i];
+      const k = sceneAt(lastMusic);
+      if (k < 0 || k !== sceneAt(music) || drawn <= lastFrames) continue;
+      frames[k].frames += drawn - lastFrames;
+      frames[k].seconds += (at - lastAt) / 1000;
+      frames[k].missed += Math.max(0, Math.round((at - lastAt) / interval) - (drawn - lastFrames));
     }
     return {
       startup: times,
       threads,
       fps: frames.map((f) => (f.seconds > 0 ? f.frames / f.seconds : NaN)),
+      missed: frames.map((f) => f.missed),
     };
   } finally {
     await close(browser);
@@ -249,9 +256,10 @@ console.log(`Start-up beyond the wait without cross-origin isolation (one thread
   `the whole ${plain.best.whole.toFixed(2)} s)`);
 console.log(`Song render on the desktop (velquanta-wav, with writing the file): ${desktop.song.toFixed(2)} s`);
 console.log(`Load average (1, 5, 15 min) at the end: ${load()}`);
-console.log("\nscene          browser frames/s   desktop frames/s");
+console.log("\nscene          browser frames/s (frames missed)   desktop frames/s");
 SCENES.forEach(([name], k) => {
-  console.log(`${name.padEnd(14)} ${web.fps[k].toFixed(1).padStart(16)} ${desktop.fps[k].toFixed(1).padStart(18)}`);
+  console.log(`${name.padEnd(14)} ${web.fps[k].toFixed(2).padStart(16)} ${`(${web.missed[k]})`.padStart(16)}` +
+    ` ${desktop.fps[k].toFixed(1).padStart(18)}`);
 });
 console.log("\nprocessor time a frame, fixed clock (ms): GPU process, page's renderer");
 SCENES.forEach(([name], k) => {
