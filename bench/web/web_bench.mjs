@@ -5,11 +5,12 @@
 // missed in each scene of the live show in headless Chromium (SwiftShader),
 // the desktop's frame rate per scene from bench_scene_frame, its start-up
 // and its song render, and the download size. Also, less at the mercy of
-// other work on the machine, the processor time that each frame of the fixed clock costs the
-// browser's GPU process (WebGL on SwiftShader) and the page's renderer
-// process, per scene; and the start-up of the page served without
-// cross-origin isolation (the song rendered on the page's thread). Reports;
-// asserts nothing. Plays the whole show once (about four minutes in all).
+// other work on the machine, the processor time that each frame of the
+// fixed clock costs the browser's GPU process (WebGL on SwiftShader) and the
+// page's renderer process, per scene; and the start-up of the page served
+// without cross-origin isolation (the song rendered on the page's thread).
+// Reports; asserts nothing. Plays the whole show once (about four minutes in
+// all).
 //
 //   bash scripts/web.sh --build && (cd tests/web && npm ci) && node bench/web/web_bench.mjs
 //
