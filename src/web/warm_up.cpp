@@ -1,9 +1,9 @@
 // The browser's software WebGL compiles its drawing routines the first time
 // a draw uses a new state (blend, texture, primitive, program), a tenth of a
 // second and more at a time, which the live show would lose as frames. So
-// while the song renders, every scene draws one frame the page never shows;
-// the globals a frame moves are put back and the feedback texture emptied,
-// so the show starts as it would have without it.
+// during the wait under the caption every scene draws one frame the page
+// never shows; the globals a frame moves are put back and the feedback
+// texture emptied, so the show starts as it would have without it.
 #include "warm_up.h"
 
 #include <GL/gl.h>

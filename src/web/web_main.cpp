@@ -59,7 +59,8 @@ void read_frame() {
   }
 }
 
-// Start-up steps 8 to 14 of the desktop demo, after the wait.
+// Start-up steps 8 to 14 of the desktop demo, after the wait, but for the
+// GL state and the deform program, made during the wait (see main).
 void prepare_show() {
   if (fixed_fps == 0 && !open_audio()) {
     fwrite("SDL_OpenAudio() failed\n", 1, 23, stderr);
@@ -67,12 +68,8 @@ void prepare_show() {
     exit(1);
   }
   if (fixed_fps == 0) web_keep_audio_context();
-  init_gl_state();
-  build_shaders();
   SDL_ShowCursor(SDL_DISABLE);
   precalc_start();
-  // Where the song renders on workers, this thread is free meanwhile.
-  if (web_warm_up()) warm_up_scenes();
   step = STEP_PRECALC;
 }
 
@@ -199,6 +196,11 @@ int main() {
   // service answers first); made now, it is there when the device opens
   // after the wait, and stays silent until the click.
   if (fixed_fps == 0) web_make_audio_context();
+  // The wait is idle time: the GL state, the deform program and the scenes'
+  // unseen frames are made in it, and the song has every core after it.
+  init_gl_state();
+  build_shaders();
+  if (web_warm_up()) warm_up_scenes();
   emscripten_set_main_loop(main_loop_step, 0, 1);
   return 0;
 }
