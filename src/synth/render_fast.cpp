@@ -95,7 +95,7 @@ struct Cut {
   std::vector<int32_t> note;
 };
 
-// The draw lane's private copies of the noise instruments.
+// The noise instruments' lead pieces, which the draw lane runs.
 struct DrawVoices {
   SynVoice voice[SYN_INSTRUMENTS];
   SynPowerCache cache[SYN_INSTRUMENTS][SYN_UNITS_PER_CHAIN];
@@ -111,7 +111,6 @@ struct Work {
   SynChainPlan plan[SYN_BLOCKS];
   ChainStart start[SYN_BLOCKS];
   int lines[SYN_BLOCKS] = {};        // delay lines of each chain
-  int draw_record[SYN_INSTRUMENTS] = {};  // where the draw lane's copy of a chain keeps its records
   size_t value_bytes = 0;            // the value stream without its padding
   std::vector<float> values;         // the value stream, bytes / 128
   Lane lane[kMaxLanes];
@@ -119,6 +118,7 @@ struct Work {
   int output_lane = 0;          // the lane that writes the soundtrack
   int quad_lane[SYN_INSTRUMENTS] = {};  // the lane that leaves each instrument's quads
   int noisy[SYN_INSTRUMENTS] = {};
+  int draw_cut[SYN_INSTRUMENTS] = {};  // where each noise instrument's lead hands over
   int noise_count = 0;
   DrawVoices draws;
   // Per block: the frames each noise instrument sounds, and the seed at the
@@ -161,12 +161,6 @@ bool find_chains(Work& w) {
     record += lines + (lines > 0 ? 2 : 0);
   }
   w.value_bytes = static_cast<size_t>(val - w.song->values);
-  // The draw lane's copies of the noise chains, should their lead steps hold
-  // an echo, get records of their own.
-  for (int chain = 0; chain < SYN_INSTRUMENTS; ++chain) {
-    w.draw_record[chain] = record;
-    record += w.lines[chain] + 2;
-  }
   return record <= SYN_DELAY_RECORDS;
 }
 
@@ -248,22 +242,9 @@ void link(Work& w, int from, int to) {
   w.lane[from].readers[w.lane[from].reader_count++] = to;
 }
 
-// Cuts the piece that lane `head` runs before step `at`: the steps from
-// there on go to a new lane, which also takes over what the piece handed on.
-int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
-  Lane& h = w.lane[head];
-  const SynChainPlan& p = w.plan[h.chain];
-  int t = add_lane(w, h.kind, h.chain);
-  Lane& tail = w.lane[t];
-  tail.step_from = at;
-  tail.step_to = h.step_to;
-  tail.noise = h.noise;
-  tail.hand_out = h.hand_out;
-  tail.hand_in = h.hand_out = w.cuts++;
-  h.step_to = at;
-  h.cost = head_cost;
-  tail.cost = tail_cost;
-  Cut& c = w.cut[tail.hand_in];
+// A new cut of the chain before step `at`, with its rings.
+int new_cut(Work& w, const SynChainPlan& p, int at) {
+  Cut& c = w.cut[w.cuts];
   c.slots = syn_plan_cut_slots(p, at);
   c.slot_count = __builtin_popcount(c.slots);
   c.rows = p.rows;
@@ -271,6 +252,23 @@ int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
   c.stack.assign(frames * c.slot_count, 0.0);
   c.store.assign(frames * c.rows, 0.0f);
   c.note.assign(frames, 0);
+  return w.cuts++;
+}
+
+// Cuts the piece that lane `head` runs before step `at`: the steps from
+// there on go to a new lane, which also takes over what the piece handed on.
+int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
+  Lane& h = w.lane[head];
+  int t = add_lane(w, h.kind, h.chain);
+  Lane& tail = w.lane[t];
+  tail.step_from = at;
+  tail.step_to = h.step_to;
+  tail.noise = h.noise;
+  tail.hand_out = h.hand_out;
+  tail.hand_in = h.hand_out = new_cut(w, w.plan[h.chain], at);
+  h.step_to = at;
+  h.cost = head_cost;
+  tail.cost = tail_cost;
   return t;
 }
 
@@ -313,19 +311,24 @@ void cut_long_chains(Work& w, int threads, const double* share) {
   }
 }
 
-// The lanes and who waits for whom.
+// The lanes and who waits for whom. The draw lane runs the lead pieces of
+// the noise instruments; their lanes take over after it.
 void plan_lanes(Work& w, int threads) {
   double share[SYN_BLOCKS];
   w.noise_count = 0;
   for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
     share[chain] = chain < SYN_INSTRUMENTS ? sounding_share(*w.song, w.plan[chain], chain) : 1.0;
+    const SynChainPlan& p = w.plan[chain];
     int l = add_lane(w, chain < SYN_INSTRUMENTS ? LANE_INSTRUMENT : LANE_GLOBAL, chain);
-    w.lane[l].step_to = w.plan[chain].steps;
-    w.lane[l].cost = piece_cost(w, chain, 0, w.plan[chain].steps, share[chain]);
-    if (chain < SYN_INSTRUMENTS && w.plan[chain].draws > 0) {
-      w.lane[l].noise = w.noise_count;
+    Lane& lane = w.lane[l];
+    lane.step_to = p.steps;
+    if (chain < SYN_INSTRUMENTS && p.draws > 0) {
+      lane.noise = w.noise_count;
+      lane.step_from = p.lead + 1;
+      lane.hand_in = w.draw_cut[w.noise_count] = new_cut(w, p, lane.step_from);
       w.noisy[w.noise_count++] = chain;
     }
+    lane.cost = piece_cost(w, chain, lane.step_from, lane.step_to, share[chain]);
   }
   int draw_lane = -1;
   if (w.noise_count > 0) {
@@ -333,9 +336,7 @@ void plan_lanes(Work& w, int threads) {
     for (int n = 0; n < w.noise_count; ++n) {
       int chain = w.noisy[n];
       w.draws.voice[n] = syn_voices[chain];
-      const SynChainPlan& p = w.plan[chain];
-      for (int m = p.step_start[0]; m < p.step_start[p.lead + 1]; ++m)
-        w.lane[draw_lane].cost += unit_cost(p, p.order[m]) * share[chain];
+      w.lane[draw_lane].cost += piece_cost(w, chain, 0, w.plan[chain].lead + 1, share[chain]);
     }
     w.draws.seed = RandSeed;
   }
@@ -378,8 +379,8 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
 // A piece leaves the next one the stack slots it reads, the store rows and
 // the note of every frame of the block that starts at frame `first` of the
 // tick.
-void hand_over(Work& w, const Lane& lane, const SynBlockRun& r, int slot, int first) {
-  Cut& c = w.cut[lane.hand_out];
+void hand_over(Work& w, int cut, const SynBlockRun& r, int slot, int first) {
+  Cut& c = w.cut[cut];
   const size_t at = static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
   double* stack = c.stack.data() + at * c.slot_count;
   for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
@@ -427,21 +428,23 @@ void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
     }
 }
 
-// A tick of the draw lane: the noise instruments' lead steps on private
-// copies, the frames each sounds per block, and the seed at each block's
-// start.
+// A tick of the draw lane: the noise instruments' lead pieces, handed on to
+// their lanes, the frames each sounds per block, and the seed at each
+// block's start.
 void run_draws_tick(Work& w, Lane& lane, int t) {
   DrawVoices& d = w.draws;
+  int slot = t % kRingTicks;
   for (int n = 0; n < w.noise_count; ++n) syn_apply_note(&d.voice[n], w.song->note_byte(w.noisy[n], t));
   for (int b = 0; b < kBlocksPerTick; ++b) {
-    int block = t * kBlocksPerTick + b;
+    int block = t * kBlocksPerTick + b, first = b * SYN_BLOCK_FRAMES;
     uint64_t count = 0;
     for (int n = 0; n < w.noise_count; ++n) {
       SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, w.noisy[n]);
-      r.record = w.draw_record[w.noisy[n]];
+      r.step_to = w.plan[w.noisy[n]].lead + 1;
       r.quads = d.quads;
       syn_block_begin(r);
-      syn_block_lead(r, 0, -1);
+      syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, w.noisy[n]);
+      hand_over(w, w.draw_cut[n], r, slot, first);
       w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
       count += static_cast<uint64_t>(r.sounding) * w.plan[w.noisy[n]].draws;
     }
@@ -465,7 +468,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (lane.hand_in < 0) syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
     syn_block_rest(r);
-    if (lane.hand_out >= 0) hand_over(w, lane, r, slot, first);
+    if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, slot, first);
   }
 }
 
@@ -485,7 +488,7 @@ void run_global_tick(Work& w, Lane& lane, int t) {
     syn_block_lead(r, 0, -1);
     syn_block_rest(r);
     if (lane.hand_out >= 0) {
-      hand_over(w, lane, r, slot, first);
+      hand_over(w, lane.hand_out, r, slot, first);
       continue;
     }
     float* out = w.buffer + 2 * (static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK + first);
@@ -598,13 +601,16 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   for (int chain = 0; chain < SYN_BLOCKS; ++chain)
     w.plan[chain] = syn_plan_chain(song.commands + w.start[chain].command, song.values, w.start[chain].value,
                                    chain < SYN_INSTRUMENTS);
-  // A chain that cannot run a block at a time (the song has none) leaves
-  // the whole song to the plain renderer.
-  for (const SynChainPlan& p : w.plan)
-    if (!p.ok) {
+  // A chain that cannot run a block at a time, or a noise instrument whose
+  // lead piece cannot be handed on (the song has neither), leaves the whole
+  // song to the plain renderer.
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
+    const SynChainPlan& p = w.plan[chain];
+    if (!p.ok || (chain < SYN_INSTRUMENTS && p.draws > 0 && !syn_plan_can_cut(p, p.lead + 1))) {
       syn_render_reference(song, buffer);
       return;
     }
+  }
   syn_progress_start();
   for (size_t j = 0; j < w.value_bytes + SYN_VALUE_PADDING; ++j) w.values.push_back(song.values[j] * 0.0078125f);
   plan_lanes(w, threads);
@@ -631,11 +637,12 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   for (std::thread& th : pool) th.join();
 
   // The blocks and the generator end as the plain renderer leaves them:
-  // heads first, then the tails bring the rest of their blocks.
+  // first pieces first, then the others bring the rest of their blocks.
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
     if (lane.kind != LANE_DRAWS && lane.hand_in < 0) syn_voices[lane.chain] = lane.voice;
   }
+  for (int n = 0; n < w.noise_count; ++n) syn_voices[w.noisy[n]] = w.draws.voice[n];
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
     if (lane.kind != LANE_DRAWS && lane.hand_in >= 0) copy_piece(&syn_voices[lane.chain], lane, w.plan[lane.chain]);
