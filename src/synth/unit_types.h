@@ -146,9 +146,15 @@ inline void fst_part(SynUnitFrames& x, double* sp, int s) {
 inline SynStackAccess pan_stack(const uint8_t*, int d) { return {syn_slots(d - 1, d), syn_slots(d - 1, d + 1), d + 1, d - 1, d}; }
 inline void pan_part(SynUnitFrames& x, double* sp, int) { synPAN_func(x.u, sp); }
 
-// OUT: a block keeps every frame's quad.
+// OUT: a block keeps every frame's quad; a step of its own runs the frames
+// side by side.
 inline SynStackAccess out_stack(const uint8_t*, int d) { return {syn_slots(d - 2, d), 0, d - 2, d - 2, d - 1}; }
 inline void out_part(SynUnitFrames& x, double* sp, int s) { syn_out(x.u, sp, x.quads[s]); }
+inline void out_block(const SynBlockRun& r, int k, int from, int to) {
+  const SynUnitPlan& p = r.plan->unit[k];
+  const float* value = r.values + p.value;
+  for (int s = from; s < to; ++s) syn_out_values(value, r.rows->stack[s] + p.depth, r.quads[s]);
+}
 
 // ACC: the instruments' quads of the frame, wherever the block run has them.
 inline SynStackAccess acc_stack(const uint8_t*, int d) { return push(d, 2); }
@@ -191,7 +197,7 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
     {"PAN", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
      syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
     {"OUT", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<18>, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
-     syn_rows::out_part, syn_block_frames<syn_rows::out_part>},
+     syn_rows::out_part, syn_rows::out_block},
     {"ACC", 1, false, false, false, false, 0, 0, syn_rows::flat_cost<70>, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
      syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
 };
