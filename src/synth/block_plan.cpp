@@ -258,10 +258,25 @@ bool syn_plan_can_cut(const SynChainPlan& p, int cut) {
 }
 
 uint32_t syn_plan_cut_slots(const SynChainPlan& p, int cut) {
-  uint32_t slots = 0;
+  // In the order the steps run them; a group runs its units frame by frame
+  // in chain order, so the same order holds within it.
+  uint32_t slots = 0, written = 0;
   for (int n = p.step_start[cut]; n < p.step_start[p.steps]; ++n) {
     const SynUnitPlan& u = p.unit[p.order[n]];
-    slots |= syn_unit_types[u.op].stack(p.bytes + u.value, u.depth).reads;
+    SynStackAccess a = syn_unit_types[u.op].stack(p.bytes + u.value, u.depth);
+    slots |= a.reads & ~written;
+    written |= a.writes;
   }
   return slots;
+}
+
+uint32_t syn_plan_cut_rows(const SynChainPlan& p, int cut) {
+  uint32_t rows = 0, stored = 0;
+  for (int n = p.step_start[cut]; n < p.step_start[p.steps]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    for (int l = 0; l < u.loads; ++l)
+      if (!(stored >> u.load[l].row & 1)) rows |= 1u << u.load[l].row;
+    if (u.row >= 0) stored |= 1u << u.row;
+  }
+  return rows;
 }

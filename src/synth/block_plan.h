@@ -72,6 +72,8 @@ int syn_plan_step_of(const SynChainPlan& p, int unit);
 // lead (which says when the voice sounds), the tail the chain's last OUT,
 // and every row that a head unit loads is stored in the head.
 bool syn_plan_can_cut(const SynChainPlan& p, int cut);
-// The stack slots that the steps from `cut` on read (bit n: the nth value
-// from the bottom): what the head hands its tail for every frame.
+// What the head hands its tail for every frame: the stack slots that the
+// steps from `cut` on read before they write them (bit n: the nth value from
+// the bottom), and the store rows they load before they store them.
 uint32_t syn_plan_cut_slots(const SynChainPlan& p, int cut);
+uint32_t syn_plan_cut_rows(const SynChainPlan& p, int cut);

@@ -48,10 +48,14 @@
 
 namespace {
 
-// Ticks a lane may run ahead of its readers: three ride out a lane that is
-// briefly off its core; each tick of quads costs 1.3 MB, and of a cut's
-// handover up to 0.4 MB, which a song export has to hold besides the song.
-constexpr int kRingTicks = 3;
+// Ticks a lane may run ahead of its readers. An instrument sounds for a
+// while and is then quiet, so it runs ahead of the global chain while quiet
+// and falls back while it sounds: six ticks of quads (1.3 MB each) ride that
+// out. The pieces of one chain sound together, so three ticks of a cut's
+// handover (up to 0.2 MB each) are enough; a song export holds these besides
+// the song.
+constexpr int kQuadTicks = 6;
+constexpr int kCutTicks = 3;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
@@ -76,6 +80,7 @@ struct alignas(64) Lane {
   int reader_count = 0;
   int done = 0;                     // ticks finished (under the work's lock)
   bool taken = false;
+  int ring = kCutTicks;  // the depth of the ring it writes: its cut's, or the quads'
   int32_t seed = 1;  // set before every draw from the draw lane's notes
   int cursor = 0;    // not used: block runs give echoes their records directly
   SynContext context{};
@@ -85,11 +90,12 @@ struct alignas(64) Lane {
   float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT
 };
 
-// What a piece hands the next one, in rings of ticks: the stack slots the
-// later steps read, the store rows, and the note of every frame.
+// What a piece hands the next one, in rings of ticks: the stack slots and
+// store rows that the later steps read, for every frame, and for every block
+// the note, the frames it sounds and the note after it.
 struct Cut {
-  uint32_t slots = 0;
-  int slot_count = 0, rows = 0;
+  uint32_t slots = 0, rows = 0;
+  int slot_count = 0, row_count = 0;
   std::vector<double> stack;
   std::vector<float> store;
   std::vector<int32_t> note;
@@ -134,8 +140,10 @@ struct Work {
   bool finished = false;
 };
 
-float* quads_of(Work& w, int slot, int instrument, int first) {
-  return &w.quads[((static_cast<size_t>(slot) * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
+// Tick t's quads of an instrument from frame `first` of the tick on.
+float* quads_of(Work& w, int t, int instrument, int first) {
+  const size_t slot = static_cast<size_t>(t % kQuadTicks);
+  return &w.quads[((slot * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
 }
 
 // Chain starts from one walk over the streams, and the noise instruments in
@@ -224,7 +232,7 @@ double piece_cost(const Work& w, int chain, int from, int to, double share) {
 
 // What handing a frame over costs either side, in the same units.
 double handover_cost(const SynChainPlan& p, int cut) {
-  return 0.25 * (__builtin_popcount(syn_plan_cut_slots(p, cut)) + p.rows + 1);
+  return 0.25 * (__builtin_popcount(syn_plan_cut_slots(p, cut)) + __builtin_popcount(syn_plan_cut_rows(p, cut)));
 }
 
 int add_lane(Work& w, LaneKind kind, int chain) {
@@ -246,12 +254,13 @@ void link(Work& w, int from, int to) {
 int new_cut(Work& w, const SynChainPlan& p, int at) {
   Cut& c = w.cut[w.cuts];
   c.slots = syn_plan_cut_slots(p, at);
+  c.rows = syn_plan_cut_rows(p, at);
   c.slot_count = __builtin_popcount(c.slots);
-  c.rows = p.rows;
-  const size_t frames = static_cast<size_t>(kRingTicks) * SYNTH_FRAMES_PER_TICK;
+  c.row_count = __builtin_popcount(c.rows);
+  const size_t frames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
   c.stack.assign(frames * c.slot_count, 0.0);
-  c.store.assign(frames * c.rows, 0.0f);
-  c.note.assign(frames, 0);
+  c.store.assign(frames * c.row_count, 0.0f);
+  c.note.assign(frames / SYN_BLOCK_FRAMES * 3, 0);
   return w.cuts++;
 }
 
@@ -352,7 +361,10 @@ void plan_lanes(Work& w, int threads) {
       for (int h = 0; h < w.lanes; ++h)
         if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
     if (lane.hand_out >= 0) continue;
-    if (lane.kind == LANE_INSTRUMENT) w.quad_lane[lane.chain] = l;
+    if (lane.kind == LANE_INSTRUMENT) {
+      w.quad_lane[lane.chain] = l;
+      lane.ring = kQuadTicks;
+    }
     if (lane.kind == LANE_GLOBAL) w.output_lane = l;
   }
   for (int l = 0; l < w.lanes; ++l)
@@ -379,39 +391,40 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
 // A piece leaves the next one the stack slots it reads, the store rows and
 // the note of every frame of the block that starts at frame `first` of the
 // tick.
-void hand_over(Work& w, int cut, const SynBlockRun& r, int slot, int first) {
+void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
   Cut& c = w.cut[cut];
-  const size_t at = static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
+  const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
   double* stack = c.stack.data() + at * c.slot_count;
   for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
     int d = __builtin_ctz(m);
     for (int s = 0; s < r.frames; ++s) stack[s] = r.rows->stack[s][d];
   }
-  float* store = c.store.data() + at * c.rows;
-  for (int row = 0; row < c.rows; ++row, store += r.frames)
-    std::memcpy(store, &r.rows->store[row][1], sizeof(float) * r.frames);
-  int32_t* note = c.note.data() + at;
-  for (int s = 0; s < r.frames; ++s) note[s] = s < r.sounding ? r.note : 0;
+  float* store = c.store.data() + at * c.row_count;
+  for (uint32_t m = c.rows; m != 0; m &= m - 1, store += r.frames)
+    std::memcpy(store, &r.rows->store[__builtin_ctz(m)][1], sizeof(float) * r.frames);
+  int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
+  note[0] = r.note;
+  note[1] = r.sounding;
+  note[2] = r.note_after;
 }
 
 // The next piece starts from those and learns from the notes when the voice
 // sounds.
-void take_over(Work& w, const Lane& lane, SynBlockRun& r, int slot, int first) {
+void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
   const Cut& c = w.cut[lane.hand_in];
-  const size_t at = static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
+  const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
   const double* stack = c.stack.data() + at * c.slot_count;
   for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
     int d = __builtin_ctz(m);
     for (int s = 0; s < r.frames; ++s) r.rows->stack[s][d] = stack[s];
   }
-  const float* store = c.store.data() + at * c.rows;
-  for (int row = 0; row < c.rows; ++row, store += r.frames)
-    std::memcpy(&r.rows->store[row][1], store, sizeof(float) * r.frames);
-  const int32_t* note = c.note.data() + at;
+  const float* store = c.store.data() + at * c.row_count;
+  for (uint32_t m = c.rows; m != 0; m &= m - 1, store += r.frames)
+    std::memcpy(&r.rows->store[__builtin_ctz(m)][1], store, sizeof(float) * r.frames);
+  const int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
   r.note = note[0];
-  r.sounding = 0;
-  while (r.sounding < r.frames && note[r.sounding] != 0) ++r.sounding;
-  r.note_after = note[r.frames - 1] == 0 ? 0 : r.note;
+  r.sounding = note[1];
+  r.note_after = note[2];
   r.led = false;
 }
 
@@ -433,7 +446,6 @@ void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
 // block's start.
 void run_draws_tick(Work& w, Lane& lane, int t) {
   DrawVoices& d = w.draws;
-  int slot = t % kRingTicks;
   for (int n = 0; n < w.noise_count; ++n) syn_apply_note(&d.voice[n], w.song->note_byte(w.noisy[n], t));
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int block = t * kBlocksPerTick + b, first = b * SYN_BLOCK_FRAMES;
@@ -444,7 +456,7 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
       r.quads = d.quads;
       syn_block_begin(r);
       syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, w.noisy[n]);
-      hand_over(w, w.draw_cut[n], r, slot, first);
+      hand_over(w, w.draw_cut[n], r, t, first);
       w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
       count += static_cast<uint64_t>(r.sounding) * w.plan[w.noisy[n]].draws;
     }
@@ -455,40 +467,38 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
 
 // A tick of an instrument lane (or of its head or tail piece).
 void run_instrument_tick(Work& w, Lane& lane, int t) {
-  int slot = t % kRingTicks;
   int i = lane.chain;
   // A tail takes the note events too: a note-on clears its units' words.
   syn_apply_note(&lane.voice, w.song->note_byte(i, t));
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
-    r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, slot, i, first)) : lane.scratch;
-    if (lane.hand_in >= 0) take_over(w, lane, r, slot, first);
+    r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
+    if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
     syn_block_begin(r);
     if (lane.hand_in < 0) syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
     syn_block_rest(r);
-    if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, slot, first);
+    if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first);
   }
 }
 
 // The global chain (or its head or tail) of a tick, from the recorded quads.
 void run_global_tick(Work& w, Lane& lane, int t) {
-  int slot = t % kRingTicks;
   lane.voice.note = SYN_INSTRUMENTS;
   float mix[SYN_BLOCK_FRAMES][4];
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, SYN_GLOBAL_BLOCK);
     r.quads = mix;
-    r.acc = quads_of(w, slot, 0, first);
+    r.acc = quads_of(w, t, 0, first);
     r.acc_stride = SYNTH_FRAMES_PER_TICK * 4;
-    if (lane.hand_in >= 0) take_over(w, lane, r, slot, first);
+    if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
     syn_block_begin(r);
     syn_block_lead(r, 0, -1);
     syn_block_rest(r);
     if (lane.hand_out >= 0) {
-      hand_over(w, lane.hand_out, r, slot, first);
+      hand_over(w, lane.hand_out, r, t, first);
       continue;
     }
     float* out = w.buffer + 2 * (static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK + first);
@@ -508,7 +518,7 @@ bool ready(const Work& w, int l) {
   for (int n = 0; n < lane.need_count; ++n)
     if (w.lane[lane.needs[n]].done <= t) return false;
   for (int r = 0; r < lane.reader_count; ++r)
-    if (t - w.lane[lane.readers[r]].done >= kRingTicks) return false;
+    if (t - w.lane[lane.readers[r]].done >= lane.ring) return false;
   return true;
 }
 
@@ -617,7 +627,7 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   int blocks = song.ticks * kBlocksPerTick;
   w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
   w.block_seed.assign(blocks, 0);
-  w.quads.assign(static_cast<size_t>(kRingTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
+  w.quads.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
 
   // As many threads as there are lanes at most; where the system refuses a
   // thread (no memory for its stack, a process limit), the ones that did
