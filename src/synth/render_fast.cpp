@@ -10,18 +10,20 @@
 //
 // The generator: a voice draws in a frame exactly when it sounds, and its
 // first envelope, which decides that, never depends on the noise. So a draw
-// lane runs just the lead steps of the noise instruments, a tick ahead, and
-// notes for every block how many frames each of them sounds and where the
-// generator stands at the block's start (a jump over the block's draws).
-// From that every noise lane knows the seed before each of its draws, and
-// draws exactly the values the plain renderer draws, on its own thread.
+// lane runs the lead steps of the noise instruments, a tick ahead of the
+// rest of their chains, and notes for every block how many frames each of
+// them sounds and where the generator stands at the block's start (a jump
+// over the block's draws). From that every noise lane knows the seed before
+// each of its draws, and draws exactly the values the plain renderer draws,
+// on its own thread.
 //
 // The plan (which lanes, which chains are cut into pieces, how many
 // threads) is worked out from the streams and the song at the start of every
 // render: while a piece of a chain would take longer than an even share of
 // the work, it is cut between two of its steps, and the piece after the cut
 // runs on a lane of its own, a tick behind the one before, from the stack
-// slots, the store rows and the note of every frame that it is handed.
+// slots and store rows of every frame and the note of every block that it
+// is handed.
 //
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
