@@ -32,6 +32,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -61,6 +63,14 @@ constexpr int kCutTicks = 3;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
+// How long a worker with no ready lane watches for one before it sleeps.
+constexpr std::chrono::microseconds kWatch{50};
+
+inline void syn_cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 constexpr int kMaxLanes = SYN_BLOCKS + kMaxCuts + 1;  // chains, tails, the draw lane
 
 enum LaneKind { LANE_INSTRUMENT, LANE_GLOBAL, LANE_DRAWS };
@@ -140,6 +150,7 @@ struct Work {
   std::mutex lock;
   std::condition_variable wake;
   bool finished = false;
+  std::atomic<uint64_t> ticks_done{0};  // ticks finished on all lanes, counted under the lock
 };
 
 // Tick t's quads of an instrument from frame `first` of the tick on.
@@ -562,7 +573,16 @@ void worker(Work& w) {
   while (!w.finished) {
     int l = pick_lane(w);
     if (l < 0) {
-      w.wake.wait(hold);
+      // Some lane ends a tick every few dozen microseconds: a short watch on
+      // the count of ticks finds the next ready lane sooner than a sleep and
+      // a wake-up, which take longer than that on a busy machine.
+      const uint64_t seen = w.ticks_done.load(std::memory_order_relaxed);
+      hold.unlock();
+      const auto until = std::chrono::steady_clock::now() + kWatch;
+      while (w.ticks_done.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+        syn_cpu_relax();
+      hold.lock();
+      if (w.ticks_done.load(std::memory_order_relaxed) == seen && !w.finished) w.wake.wait(hold);
       continue;
     }
     Lane& lane = w.lane[l];
@@ -573,6 +593,7 @@ void worker(Work& w) {
     hold.lock();
     lane.taken = false;
     lane.done = t + 1;
+    w.ticks_done.fetch_add(1, std::memory_order_release);
     if (l == w.output_lane && lane.done == w.song->ticks) {
       w.finished = true;
       w.wake.notify_all();
