@@ -60,6 +60,9 @@ namespace {
 // the song.
 constexpr int kQuadTicks = 6;
 constexpr int kCutTicks = 3;
+// What all cuts' rings may hold together, so that the memory a render takes
+// does not grow with the machine's cores.
+constexpr size_t kCutBytes = 3u << 20;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
@@ -147,6 +150,7 @@ struct Work {
   std::vector<float> quads;
   Cut cut[kMaxCuts];
   int cuts = 0;
+  size_t cut_bytes = 0;  // held by all cuts' rings
   std::mutex lock;
   std::condition_variable wake;
   bool finished = false;
@@ -263,6 +267,14 @@ void link(Work& w, int from, int to) {
   w.lane[from].readers[w.lane[from].reader_count++] = to;
 }
 
+// The bytes of a cut's rings before step `at`.
+size_t cut_bytes(const SynChainPlan& p, int at) {
+  const size_t frames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
+  return frames * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
+                   sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
+         frames / SYN_BLOCK_FRAMES * 3 * sizeof(int32_t);
+}
+
 // A new cut of the chain before step `at`, with its rings.
 int new_cut(Work& w, const SynChainPlan& p, int at) {
   Cut& c = w.cut[w.cuts];
@@ -274,6 +286,7 @@ int new_cut(Work& w, const SynChainPlan& p, int at) {
   c.stack.assign(frames * c.slot_count, 0.0);
   c.store.assign(frames * c.row_count, 0.0f);
   c.note.assign(frames / SYN_BLOCK_FRAMES * 3, 0);
+  w.cut_bytes += cut_bytes(p, at);
   return w.cuts++;
 }
 
@@ -316,7 +329,7 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     int best = -1;
     double best_head = 0.0, best_tail = 0.0;
     for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
-      if (!syn_plan_can_cut(p, at)) continue;
+      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kCutBytes) continue;
       double hand = handover_cost(p, at);
       double head = piece_cost(w, lane.chain, lane.step_from, at, share[lane.chain]) + hand;
       double tail = piece_cost(w, lane.chain, at, lane.step_to, share[lane.chain]) + hand;
