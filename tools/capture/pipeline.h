@@ -13,6 +13,12 @@
 
 enum class RunEnd { done, failed, window_closed };
 
+// Where the render thread's time goes, summed over the frames, in seconds;
+// the benchmark asks for it to show which step grows when the encoder runs.
+struct PhaseTimes {
+  double draw = 0, issue = 0, collect = 0, wait = 0, swap = 0;
+};
+
 struct FrameRun {
   FrameRate rate;
   int64_t first = 0, end = 0;  // the range to store
@@ -20,6 +26,7 @@ struct FrameRun {
   StoreFrame store = nullptr;
   void* target = nullptr;
   Progress* progress = nullptr;  // counts every frame drawn, pre-roll too
+  PhaseTimes* phases = nullptr;   // when given, summed into
 };
 
 RunEnd run_frames(const FrameRun& run, std::string& error);
