@@ -1,6 +1,7 @@
 // The capture's three stages and the whole, side by side in one run, in
 // frames a second:
-//   render     every frame drawn and swapped, nothing read back;
+//   render     every frame drawn (the window shows ten a second, as in a
+//              capture), nothing read back;
 //   read-back  the same with each frame read back and handed to the
 //              writer, which throws it away (keeping a sample for encode);
 //   encode     ffmpeg alone with the capture's own settings, fed real frames
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
     if (whole_run) printf("  %.2f of the slower stage", slower > 0 ? r.frames_per_second / slower : 0.0);
     printf("\n");
   };
-  line("render (drawn and swapped)", render, false);
+  line("render (drawn, ten a second shown)", render, false);
   line("render + read-back (encoder input thrown away)", readback, false);
   line("encode alone (ffmpeg fed from memory)", encode, false);
   line("whole capture, overlapped", whole, true);

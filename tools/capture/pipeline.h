@@ -2,7 +2,8 @@
 // so the trail, the beat accumulator and the growing figures are those of a
 // whole run; only the frames of the range are read back and stored.
 // Overlapped, drawing, reading back and storing run side by side: a ring of
-// pixel buffers between the first two, a writer thread after them.
+// pixel buffers between the first two, a writer thread after them. The
+// window shows a frame about ten times a second, not every frame.
 #pragma once
 #include <cstdint>
 #include <string>
