@@ -93,7 +93,10 @@ struct Timing {
   Clock::time_point start = Clock::now();
   double cpu = cpu_seconds();
   Rate of(int64_t frames) const {
-    return {frames / seconds_since(start), (cpu_seconds() - cpu) * 1000 / frames};
+    Rate r;
+    r.frames_per_second = frames / seconds_since(start);
+    r.cpu_ms_per_frame = (cpu_seconds() - cpu) * 1000 / frames;
+    return r;
   }
 };
 
