@@ -243,15 +243,40 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
   return p;
 }
 
+int syn_plan_step_of(const SynChainPlan& p, int unit) { return step_of(p, unit); }
+
 bool syn_plan_can_cut(const SynChainPlan& p, int cut) {
-  if (!p.ok || cut <= 0 || cut >= p.units) return false;
-  for (int step = 0; step < p.steps; ++step) {
-    bool head = p.order[p.step_start[step]] < cut;
-    for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n)
-      if ((p.order[n] < cut) != head) return false;
+  if (!p.ok || cut <= p.lead || cut <= 0 || cut > step_of(p, p.last_out)) return false;
+  // A row a head unit loads must be filled in the head.
+  for (int n = 0; n < p.step_start[cut]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    for (int l = 0; l < u.loads; ++l)
+      for (int m = p.step_start[cut]; m < p.step_start[p.steps]; ++m)
+        if (p.unit[p.order[m]].row == u.load[l].row) return false;
   }
-  const uint8_t* val = p.bytes;
-  for (int k = 0; k < p.units; ++k)
-    if (p.unit[k].op == SYN_FST && (k < cut) != (val[p.unit[k].value + 1] / SYN_WORDS_PER_UNIT < cut)) return false;
   return true;
+}
+
+uint32_t syn_plan_cut_slots(const SynChainPlan& p, int cut) {
+  // In the order the steps run them; a group runs its units frame by frame
+  // in chain order, so the same order holds within it.
+  uint32_t slots = 0, written = 0;
+  for (int n = p.step_start[cut]; n < p.step_start[p.steps]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    SynStackAccess a = syn_unit_types[u.op].stack(p.bytes + u.value, u.depth);
+    slots |= a.reads & ~written;
+    written |= a.writes;
+  }
+  return slots;
+}
+
+uint32_t syn_plan_cut_rows(const SynChainPlan& p, int cut) {
+  uint32_t rows = 0, stored = 0;
+  for (int n = p.step_start[cut]; n < p.step_start[p.steps]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    for (int l = 0; l < u.loads; ++l)
+      if (!(stored >> u.load[l].row & 1)) rows |= 1u << u.load[l].row;
+    if (u.row >= 0) stored |= 1u << u.row;
+  }
+  return rows;
 }

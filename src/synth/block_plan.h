@@ -64,7 +64,16 @@ struct SynChainPlan {
 // silences the voice; the global chain's note never changes.
 SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument);
 
-// Whether the chain may be cut before unit `cut` into a head and a tail that
-// run one after the other: no step holds units on both sides, and no
-// modulation store reaches across.
+// The step that runs unit `unit`.
+int syn_plan_step_of(const SynChainPlan& p, int unit);
+
+// Whether the chain may be cut before step `cut` into a head and a tail
+// that run one after the other, each over whole blocks: the head keeps the
+// lead (which says when the voice sounds), the tail the chain's last OUT,
+// and every row that a head unit loads is stored in the head.
 bool syn_plan_can_cut(const SynChainPlan& p, int cut);
+// What the head hands its tail for every frame: the stack slots that the
+// steps from `cut` on read before they write them (bit n: the nth value from
+// the bottom), and the store rows they load before they store them.
+uint32_t syn_plan_cut_slots(const SynChainPlan& p, int cut);
+uint32_t syn_plan_cut_rows(const SynChainPlan& p, int cut);

@@ -209,10 +209,7 @@ void group_frame(Group& g, int s) {
   for (int n = 0; n < g.count; ++n) run_one_frame(g.unit[n], s);
 }
 
-bool in_range(const SynBlockRun& r, int step) {
-  int unit = r.plan->order[r.plan->step_start[step]];
-  return unit >= r.unit_from && unit < r.unit_to;
-}
+bool in_range(const SynBlockRun& r, int step) { return step >= r.step_from && step < r.step_to; }
 
 void run_step(const SynBlockRun& r, int step, int from, int to) {
   const SynChainPlan& p = *r.plan;
@@ -353,7 +350,7 @@ void syn_block_rest(SynBlockRun& r) {
     if (pair) ++step;
   }
   r.voice->note = r.note_after;
-  if (p.last_out >= r.unit_from && p.last_out < r.unit_to)
+  if (in_range(r, syn_plan_step_of(p, p.last_out)))
     std::memcpy(r.voice->out, r.quads[r.frames - 1], sizeof r.voice->out);
   for (int row = 0; row < p.rows; ++row)
     r.voice->work[p.row_unit[row]][p.row_word[row]].f = r.rows->store[row][r.frames];

@@ -28,9 +28,9 @@ struct SynBlockRun {
   SynBlockRows* rows;
   int frames;            // in this block
   int last_frame;        // the song's last frame, which the envelope table records too
-  // The units this run takes, unit_from to unit_to - 1: a chain cut in two
-  // runs as a head and a tail (no step spans the cut).
-  int unit_from, unit_to;
+  // The steps this run takes, step_from to step_to - 1: a chain cut into
+  // pieces runs each of them on a lane of its own.
+  int step_from, step_to;
   float (*quads)[4];     // where OUT leaves each frame's output quad
   // ACC (global chain): instrument b's quad of frame s at
   // acc[b * acc_stride + 4 * s].

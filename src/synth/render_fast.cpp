@@ -10,18 +10,20 @@
 //
 // The generator: a voice draws in a frame exactly when it sounds, and its
 // first envelope, which decides that, never depends on the noise. So a draw
-// lane runs just the lead steps of the noise instruments, a tick ahead, and
-// notes for every block how many frames each of them sounds and where the
-// generator stands at the block's start (a jump over the block's draws).
-// From that every noise lane knows the seed before each of its draws, and
-// draws exactly the values the plain renderer draws, on its own thread.
+// lane runs the lead steps of the noise instruments, a tick ahead of the
+// rest of their chains, and notes for every block how many frames each of
+// them sounds and where the generator stands at the block's start (a jump
+// over the block's draws). From that every noise lane knows the seed before
+// each of its draws, and draws exactly the values the plain renderer draws,
+// on its own thread.
 //
-// The plan (which lanes, which chains are cut in two, how many threads) is
-// worked out from the streams and the song at the start of every render:
-// when a chain would take longer than an even share of the work, it is cut
-// where no step spans the cut and no modulation store reaches across, and a
-// tail lane runs the rest of it a tick behind its head, from the stack and
-// the note of every frame that the head hands over.
+// The plan (which lanes, which chains are cut into pieces, how many
+// threads) is worked out from the streams and the song at the start of every
+// render: while a piece of a chain would take longer than an even share of
+// the work, it is cut between two of its steps, and the piece after the cut
+// runs on a lane of its own, a tick behind the one before, from the stack
+// slots and store rows of every frame and the note of every block that it
+// is handed.
 //
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
@@ -30,6 +32,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -47,13 +52,25 @@
 
 namespace {
 
-// Ticks a lane may run ahead of its readers: six ride out a lane that is
-// briefly off its core without holding up the rest; each tick of quads
-// costs 1.3 MB.
-constexpr int kRingTicks = 6;
+// Ticks a lane may run ahead of its readers. An instrument sounds for a
+// while and is then quiet, so it runs ahead of the global chain while quiet
+// and falls back while it sounds: six ticks of quads (1.3 MB each) ride that
+// out. The pieces of one chain sound together, so three ticks of a cut's
+// handover (up to 0.2 MB each) are enough; a song export holds these besides
+// the song.
+constexpr int kQuadTicks = 6;
+constexpr int kCutTicks = 3;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
-constexpr int kMaxCuts = 4;
+constexpr int kMaxCuts = 16;
+// How long a worker with no ready lane watches for one before it sleeps.
+constexpr std::chrono::microseconds kWatch{50};
+
+inline void syn_cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 constexpr int kMaxLanes = SYN_BLOCKS + kMaxCuts + 1;  // chains, tails, the draw lane
 
 enum LaneKind { LANE_INSTRUMENT, LANE_GLOBAL, LANE_DRAWS };
@@ -65,9 +82,8 @@ struct ChainStart {
 struct alignas(64) Lane {
   LaneKind kind = LANE_INSTRUMENT;
   int chain = 0;
-  int unit_from = 0, unit_to = SYN_UNITS_PER_CHAIN;  // the piece of the chain it runs
-  int hand_out = -1, hand_in = -1;  // handover rings it writes (head) or reads (tail)
-  int depth = 0;                    // stack values at the cut
+  int step_from = 0, step_to = SYN_UNITS_PER_CHAIN;  // the piece of the chain it runs
+  int hand_out = -1, hand_in = -1;  // the cuts it hands over at (to the piece after) or takes over at
   int noise = -1;                   // place among the noise instruments, or -1
   double cost = 0.0;                // estimated share of the work
   int needs[kMaxLanes] = {};        // lanes that must have done a tick first
@@ -76,15 +92,28 @@ struct alignas(64) Lane {
   int reader_count = 0;
   int done = 0;                     // ticks finished (under the work's lock)
   bool taken = false;
+  int ring = kCutTicks;  // the depth of the ring it writes: its cut's, or the quads'
   int32_t seed = 1;  // set before every draw from the draw lane's notes
   int cursor = 0;    // not used: block runs give echoes their records directly
   SynContext context{};
   SynVoice voice{};
   SynPowerCache cache[SYN_UNITS_PER_CHAIN];
   SynBlockRows rows;
+  float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT
 };
 
-// The draw lane's private copies of the noise instruments.
+// What a piece hands the next one, in rings of ticks: the stack slots and
+// store rows that the later steps read, for every frame, and for every block
+// the note, the frames it sounds and the note after it.
+struct Cut {
+  uint32_t slots = 0, rows = 0;
+  int slot_count = 0, row_count = 0;
+  std::vector<double> stack;
+  std::vector<float> store;
+  std::vector<int32_t> note;
+};
+
+// The noise instruments' lead pieces, which the draw lane runs.
 struct DrawVoices {
   SynVoice voice[SYN_INSTRUMENTS];
   SynPowerCache cache[SYN_INSTRUMENTS][SYN_UNITS_PER_CHAIN];
@@ -100,7 +129,6 @@ struct Work {
   SynChainPlan plan[SYN_BLOCKS];
   ChainStart start[SYN_BLOCKS];
   int lines[SYN_BLOCKS] = {};        // delay lines of each chain
-  int draw_record[SYN_INSTRUMENTS] = {};  // where the draw lane's copy of a chain keeps its records
   size_t value_bytes = 0;            // the value stream without its padding
   std::vector<float> values;         // the value stream, bytes / 128
   Lane lane[kMaxLanes];
@@ -108,25 +136,27 @@ struct Work {
   int output_lane = 0;          // the lane that writes the soundtrack
   int quad_lane[SYN_INSTRUMENTS] = {};  // the lane that leaves each instrument's quads
   int noisy[SYN_INSTRUMENTS] = {};
+  int draw_cut[SYN_INSTRUMENTS] = {};  // where each noise instrument's lead hands over
   int noise_count = 0;
   DrawVoices draws;
   // Per block: the frames each noise instrument sounds, and the seed at the
   // block's start.
   std::vector<uint16_t> sounding;
   std::vector<int32_t> block_seed;
-  // Rings: every instrument's quads, and per cut the stack at the cut (by
-  // depth) and the note of every frame.
+  // Rings: every instrument's quads, and what each cut hands over.
   std::vector<float> quads;
-  std::vector<double> hand_stack[kMaxCuts];
-  std::vector<int32_t> hand_note[kMaxCuts];
+  Cut cut[kMaxCuts];
   int cuts = 0;
   std::mutex lock;
   std::condition_variable wake;
   bool finished = false;
+  std::atomic<uint64_t> ticks_done{0};  // ticks finished on all lanes, counted under the lock
 };
 
-float* quads_of(Work& w, int slot, int instrument, int first) {
-  return &w.quads[((static_cast<size_t>(slot) * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
+// Tick t's quads of an instrument from frame `first` of the tick on.
+float* quads_of(Work& w, int t, int instrument, int first) {
+  const size_t slot = static_cast<size_t>(t % kQuadTicks);
+  return &w.quads[((slot * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
 }
 
 // Chain starts from one walk over the streams, and the noise instruments in
@@ -152,47 +182,70 @@ bool find_chains(Work& w) {
     record += lines + (lines > 0 ? 2 : 0);
   }
   w.value_bytes = static_cast<size_t>(val - w.song->values);
-  // The draw lane's copies of the noise chains, should their lead steps hold
-  // an echo, get records of their own.
-  for (int chain = 0; chain < SYN_INSTRUMENTS; ++chain) {
-    w.draw_record[chain] = record;
-    record += w.lines[chain] + 2;
-  }
   return record <= SYN_DELAY_RECORDS;
 }
 
-// What a unit costs per frame, from the unit table. Gated units cost that
-// only while the voice sounds, and so do quiet ones: a silent block runs
-// them for one frame.
-double unit_cost(const SynUnitPlan& u, const uint8_t* bytes) {
-  return syn_unit_types[u.op].cost + SYN_COST_PER_RECORD * syn_unit_records(u.op, bytes + u.value);
+// What a unit costs per frame, from the unit table and the words of it that
+// the chain's stores modulate. Gated units cost that only while the voice
+// sounds, and so do quiet ones: a silent block runs them for one frame.
+double unit_cost(const SynChainPlan& p, int k) {
+  uint8_t modulated = 0;
+  for (int n = 0; n < p.units; ++n)
+    if (p.unit[n].op == SYN_FST && p.bytes[p.unit[n].value + 1] / SYN_WORDS_PER_UNIT == k)
+      modulated = static_cast<uint8_t>(modulated | 1 << (p.bytes[p.unit[n].value + 1] % SYN_WORDS_PER_UNIT));
+  return syn_unit_types[p.unit[k].op].cost(p.bytes + p.unit[k].value, modulated);
 }
 
-// The share of the song's ticks in which an instrument's voice sounds: from
-// each note-on to its release, and a tick for the release itself.
-double sounding_share(const SynSong& song, int instrument) {
-  int ticks = 0;
-  bool on = false;
+// The share of the song's frames in which an instrument's voice sounds:
+// from each note-on through its release, which lasts as long as the first
+// envelope takes to fall from where it stands (its rates unmodulated), or
+// until the next note-on.
+double sounding_share(const SynSong& song, const SynChainPlan& p, int instrument) {
+  const uint8_t* env = p.bytes + p.unit[0].value;
+  auto rate = [](uint8_t b) { return std::exp2(-SYN_ENV_RATE_EXPONENT * (b / 128.0)); };
+  const double attack = rate(env[0]), decay = rate(env[1]), sustain = env[2] / 128.0, release = rate(env[3]);
+  auto level_after = [&](double frames) {
+    double to_top = 1.0 / attack;
+    if (frames <= to_top) return frames * attack;
+    return std::max(sustain, 1.0 - (frames - to_top) * decay);
+  };
+  double sounding = 0.0;
+  int on = -1, off = -1;  // ticks of the note-on and of its release
+  auto end_note = [&](int next) {
+    if (on < 0) return;
+    double held = (off >= 0 ? off - on : next - on) * static_cast<double>(SYNTH_FRAMES_PER_TICK);
+    double fading = off >= 0 ? level_after(held) / release : 0.0;
+    sounding += std::min(held + fading, (next - on) * static_cast<double>(SYNTH_FRAMES_PER_TICK));
+    on = -1;
+  };
   for (int t = 0; t < song.ticks; ++t) {
     uint8_t b = song.note_byte(instrument, t);
-    if (b == SYN_NOTE_RELEASE) {
-      if (on) ++ticks;
-      on = false;
-    } else if (b != SYN_NOTE_HOLD && b < 128) {
-      on = true;
+    if (b == SYN_NOTE_HOLD) continue;
+    if (on >= 0 && off < 0) off = t;
+    if (b != SYN_NOTE_RELEASE && b < 128) {
+      end_note(t);
+      on = t;
+      off = -1;
     }
-    if (on) ++ticks;
   }
-  return song.ticks > 0 ? static_cast<double>(ticks) / song.ticks : 0.0;
+  end_note(song.ticks);
+  return song.ticks > 0 ? sounding / (static_cast<double>(song.ticks) * SYNTH_FRAMES_PER_TICK) : 0.0;
 }
 
+// Steps from to to - 1 of a chain.
 double piece_cost(const Work& w, int chain, int from, int to, double share) {
   const SynChainPlan& p = w.plan[chain];
   double c = 0.0;
-  for (int k = from; k < std::min(to, p.units); ++k)
-    c += unit_cost(p.unit[k], p.bytes) *
-         ((syn_unit_types[p.unit[k].op].gated || p.unit[k].quiet) && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
+  for (int n = p.step_start[from]; n < p.step_start[std::min(to, p.steps)]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    c += unit_cost(p, p.order[n]) * ((syn_unit_types[u.op].gated || u.quiet) && chain != SYN_GLOBAL_BLOCK ? share : 1.0);
+  }
   return c;
+}
+
+// What handing a frame over costs either side, in the same units.
+double handover_cost(const SynChainPlan& p, int cut) {
+  return 0.25 * (__builtin_popcount(syn_plan_cut_slots(p, cut)) + __builtin_popcount(syn_plan_cut_rows(p, cut)));
 }
 
 int add_lane(Work& w, LaneKind kind, int chain) {
@@ -210,27 +263,40 @@ void link(Work& w, int from, int to) {
   w.lane[from].readers[w.lane[from].reader_count++] = to;
 }
 
-// Cuts the chain lane `head` runs before unit `cut` into a new tail lane.
-int cut_chain(Work& w, int head, int cut, double head_cost, double tail_cost) {
+// A new cut of the chain before step `at`, with its rings.
+int new_cut(Work& w, const SynChainPlan& p, int at) {
+  Cut& c = w.cut[w.cuts];
+  c.slots = syn_plan_cut_slots(p, at);
+  c.rows = syn_plan_cut_rows(p, at);
+  c.slot_count = __builtin_popcount(c.slots);
+  c.row_count = __builtin_popcount(c.rows);
+  const size_t frames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
+  c.stack.assign(frames * c.slot_count, 0.0);
+  c.store.assign(frames * c.row_count, 0.0f);
+  c.note.assign(frames / SYN_BLOCK_FRAMES * 3, 0);
+  return w.cuts++;
+}
+
+// Cuts the piece that lane `head` runs before step `at`: the steps from
+// there on go to a new lane, which also takes over what the piece handed on.
+int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
   Lane& h = w.lane[head];
   int t = add_lane(w, h.kind, h.chain);
   Lane& tail = w.lane[t];
-  tail.unit_from = cut;
-  tail.unit_to = h.unit_to;
+  tail.step_from = at;
+  tail.step_to = h.step_to;
   tail.noise = h.noise;
-  tail.depth = h.depth = w.plan[h.chain].unit[cut].depth;
-  tail.hand_in = h.hand_out = w.cuts++;
-  h.unit_to = cut;
+  tail.hand_out = h.hand_out;
+  tail.hand_in = h.hand_out = new_cut(w, w.plan[h.chain], at);
+  h.step_to = at;
   h.cost = head_cost;
   tail.cost = tail_cost;
-  w.hand_stack[h.hand_out].assign(static_cast<size_t>(kRingTicks) * h.depth * SYNTH_FRAMES_PER_TICK, 0.0);
-  w.hand_note[h.hand_out].assign(static_cast<size_t>(kRingTicks) * SYNTH_FRAMES_PER_TICK, 0);
   return t;
 }
 
-// While the costliest lane takes more than an even share of the work on
-// `threads` threads, it is cut where the two pieces come out most even (a
-// chain at most once).
+// While the costliest piece takes more than an even share of the work on
+// `threads` threads, it is cut between the two of its steps where the two
+// pieces come out most even.
 void cut_long_chains(Work& w, int threads, const double* share) {
   double total = 0.0;
   for (int l = 0; l < w.lanes; ++l) total += w.lane[l].cost;
@@ -240,7 +306,7 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     int worst = -1;
     for (int l = 0; l < w.lanes; ++l) {
       const Lane& lane = w.lane[l];
-      if (lane.kind == LANE_DRAWS || tried[l] || lane.hand_in >= 0 || lane.hand_out >= 0) continue;
+      if (lane.kind == LANE_DRAWS || tried[l]) continue;
       if (worst < 0 || lane.cost > w.lane[worst].cost) worst = l;
     }
     if (worst < 0 || w.lane[worst].cost <= even) return;
@@ -249,12 +315,13 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     const SynChainPlan& p = w.plan[lane.chain];
     int best = -1;
     double best_head = 0.0, best_tail = 0.0;
-    for (int cut = 1; cut < p.units; ++cut) {
-      if (!syn_plan_can_cut(p, cut)) continue;
-      double head = piece_cost(w, lane.chain, 0, cut, share[lane.chain]);
-      double tail = piece_cost(w, lane.chain, cut, p.units, share[lane.chain]);
+    for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
+      if (!syn_plan_can_cut(p, at)) continue;
+      double hand = handover_cost(p, at);
+      double head = piece_cost(w, lane.chain, lane.step_from, at, share[lane.chain]) + hand;
+      double tail = piece_cost(w, lane.chain, at, lane.step_to, share[lane.chain]) + hand;
       if (best < 0 || std::max(head, tail) < std::max(best_head, best_tail)) {
-        best = cut;
+        best = at;
         best_head = head;
         best_tail = tail;
       }
@@ -262,21 +329,28 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     // A cut that saves little only adds the handover.
     if (best < 0 || std::max(best_head, best_tail) > 0.8 * lane.cost) continue;
     cut_chain(w, worst, best, best_head, best_tail);
+    tried[worst] = false;
   }
 }
 
-// The lanes and who waits for whom.
+// The lanes and who waits for whom. The draw lane runs the lead pieces of
+// the noise instruments; their lanes take over after it.
 void plan_lanes(Work& w, int threads) {
   double share[SYN_BLOCKS];
   w.noise_count = 0;
   for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
-    share[chain] = chain < SYN_INSTRUMENTS ? sounding_share(*w.song, chain) : 1.0;
+    share[chain] = chain < SYN_INSTRUMENTS ? sounding_share(*w.song, w.plan[chain], chain) : 1.0;
+    const SynChainPlan& p = w.plan[chain];
     int l = add_lane(w, chain < SYN_INSTRUMENTS ? LANE_INSTRUMENT : LANE_GLOBAL, chain);
-    w.lane[l].cost = piece_cost(w, chain, 0, SYN_UNITS_PER_CHAIN, share[chain]);
-    if (chain < SYN_INSTRUMENTS && w.plan[chain].draws > 0) {
-      w.lane[l].noise = w.noise_count;
+    Lane& lane = w.lane[l];
+    lane.step_to = p.steps;
+    if (chain < SYN_INSTRUMENTS && p.draws > 0) {
+      lane.noise = w.noise_count;
+      lane.step_from = p.lead + 1;
+      lane.hand_in = w.draw_cut[w.noise_count] = new_cut(w, p, lane.step_from);
       w.noisy[w.noise_count++] = chain;
     }
+    lane.cost = piece_cost(w, chain, lane.step_from, lane.step_to, share[chain]);
   }
   int draw_lane = -1;
   if (w.noise_count > 0) {
@@ -284,16 +358,14 @@ void plan_lanes(Work& w, int threads) {
     for (int n = 0; n < w.noise_count; ++n) {
       int chain = w.noisy[n];
       w.draws.voice[n] = syn_voices[chain];
-      const SynChainPlan& p = w.plan[chain];
-      for (int m = p.step_start[0]; m < p.step_start[p.lead + 1]; ++m)
-        w.lane[draw_lane].cost += unit_cost(p.unit[p.order[m]], p.bytes) * share[chain];
+      w.lane[draw_lane].cost += piece_cost(w, chain, 0, w.plan[chain].lead + 1, share[chain]);
     }
     w.draws.seed = RandSeed;
   }
   cut_long_chains(w, threads, share);
-  // Who waits for whom: noise lanes for the draw lane, tails for their
-  // heads, the global lanes for whoever leaves each instrument's quads.
-  int global_head = -1, global_tail = -1;
+  // Who waits for whom: noise lanes for the draw lane, each piece for the
+  // one before, the global lanes for whoever leaves each instrument's
+  // quads: the last piece of its chain, which holds its last OUT.
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     if (lane.kind == LANE_DRAWS) continue;
@@ -301,14 +373,16 @@ void plan_lanes(Work& w, int threads) {
     if (lane.hand_in >= 0)
       for (int h = 0; h < w.lanes; ++h)
         if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
-    if (lane.kind == LANE_GLOBAL) (lane.hand_in >= 0 ? global_tail : global_head) = l;
-    if (lane.kind == LANE_INSTRUMENT && lane.unit_to > w.plan[lane.chain].last_out) w.quad_lane[lane.chain] = l;
+    if (lane.hand_out >= 0) continue;
+    if (lane.kind == LANE_INSTRUMENT) {
+      w.quad_lane[lane.chain] = l;
+      lane.ring = kQuadTicks;
+    }
+    if (lane.kind == LANE_GLOBAL) w.output_lane = l;
   }
-  for (int i = 0; i < SYN_INSTRUMENTS; ++i) {
-    link(w, w.quad_lane[i], global_head);
-    if (global_tail >= 0) link(w, w.quad_lane[i], global_tail);
-  }
-  w.output_lane = global_tail >= 0 ? global_tail : global_head;
+  for (int l = 0; l < w.lanes; ++l)
+    if (w.lane[l].kind == LANE_GLOBAL)
+      for (int i = 0; i < SYN_INSTRUMENTS; ++i) link(w, w.quad_lane[i], l);
 }
 
 SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache, SynBlockRows* rows, int chain) {
@@ -322,33 +396,48 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
   r.rows = rows;
   r.frames = SYN_BLOCK_FRAMES;
   r.last_frame = w.last_frame;
-  r.unit_from = lane.unit_from;
-  r.unit_to = lane.unit_to;
+  r.step_from = lane.step_from;
+  r.step_to = lane.step_to;
   return r;
 }
 
-// A head leaves its tail the stack at the cut and the note of every frame
-// of the block that starts at frame `first` of the tick.
-void hand_over(Work& w, const Lane& lane, const SynBlockRun& r, int slot, int first) {
-  double* stack = w.hand_stack[lane.hand_out].data() + static_cast<size_t>(slot) * lane.depth * SYNTH_FRAMES_PER_TICK;
-  for (int d = 0; d < lane.depth; ++d)
-    for (int s = 0; s < r.frames; ++s) stack[d * SYNTH_FRAMES_PER_TICK + first + s] = r.rows->stack[s][d];
-  int32_t* note = w.hand_note[lane.hand_out].data() + static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
-  for (int s = 0; s < r.frames; ++s) note[s] = s < r.sounding ? r.note : 0;
+// A piece leaves the next one the stack slots it reads, the store rows and
+// the note of every frame of the block that starts at frame `first` of the
+// tick.
+void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
+  Cut& c = w.cut[cut];
+  const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
+  double* stack = c.stack.data() + at * c.slot_count;
+  for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
+    int d = __builtin_ctz(m);
+    for (int s = 0; s < r.frames; ++s) stack[s] = r.rows->stack[s][d];
+  }
+  float* store = c.store.data() + at * c.row_count;
+  for (uint32_t m = c.rows; m != 0; m &= m - 1, store += r.frames)
+    std::memcpy(store, &r.rows->store[__builtin_ctz(m)][1], sizeof(float) * r.frames);
+  int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
+  note[0] = r.note;
+  note[1] = r.sounding;
+  note[2] = r.note_after;
 }
 
-// A tail starts from that stack and learns from the notes when the voice
+// The next piece starts from those and learns from the notes when the voice
 // sounds.
-void take_over(Work& w, const Lane& lane, SynBlockRun& r, int slot, int first) {
-  const double* stack =
-      w.hand_stack[lane.hand_in].data() + static_cast<size_t>(slot) * lane.depth * SYNTH_FRAMES_PER_TICK;
-  for (int d = 0; d < lane.depth; ++d)
-    for (int s = 0; s < r.frames; ++s) r.rows->stack[s][d] = stack[d * SYNTH_FRAMES_PER_TICK + first + s];
-  const int32_t* note = w.hand_note[lane.hand_in].data() + static_cast<size_t>(slot) * SYNTH_FRAMES_PER_TICK + first;
+void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
+  const Cut& c = w.cut[lane.hand_in];
+  const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
+  const double* stack = c.stack.data() + at * c.slot_count;
+  for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
+    int d = __builtin_ctz(m);
+    for (int s = 0; s < r.frames; ++s) r.rows->stack[s][d] = stack[s];
+  }
+  const float* store = c.store.data() + at * c.row_count;
+  for (uint32_t m = c.rows; m != 0; m &= m - 1, store += r.frames)
+    std::memcpy(&r.rows->store[__builtin_ctz(m)][1], store, sizeof(float) * r.frames);
+  const int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
   r.note = note[0];
-  r.sounding = 0;
-  while (r.sounding < r.frames && note[r.sounding] != 0) ++r.sounding;
-  r.note_after = note[r.frames - 1] == 0 ? 0 : r.note;
+  r.sounding = note[1];
+  r.note_after = note[2];
   r.led = false;
 }
 
@@ -365,21 +454,22 @@ void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
     }
 }
 
-// A tick of the draw lane: the noise instruments' lead steps on private
-// copies, the frames each sounds per block, and the seed at each block's
-// start.
+// A tick of the draw lane: the noise instruments' lead pieces, handed on to
+// their lanes, the frames each sounds per block, and the seed at each
+// block's start.
 void run_draws_tick(Work& w, Lane& lane, int t) {
   DrawVoices& d = w.draws;
   for (int n = 0; n < w.noise_count; ++n) syn_apply_note(&d.voice[n], w.song->note_byte(w.noisy[n], t));
   for (int b = 0; b < kBlocksPerTick; ++b) {
-    int block = t * kBlocksPerTick + b;
+    int block = t * kBlocksPerTick + b, first = b * SYN_BLOCK_FRAMES;
     uint64_t count = 0;
     for (int n = 0; n < w.noise_count; ++n) {
       SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, w.noisy[n]);
-      r.record = w.draw_record[w.noisy[n]];
+      r.step_to = w.plan[w.noisy[n]].lead + 1;
       r.quads = d.quads;
       syn_block_begin(r);
-      syn_block_lead(r, 0, -1);
+      syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, w.noisy[n]);
+      hand_over(w, w.draw_cut[n], r, t, first);
       w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
       count += static_cast<uint64_t>(r.sounding) * w.plan[w.noisy[n]].draws;
     }
@@ -390,40 +480,38 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
 
 // A tick of an instrument lane (or of its head or tail piece).
 void run_instrument_tick(Work& w, Lane& lane, int t) {
-  int slot = t % kRingTicks;
   int i = lane.chain;
   // A tail takes the note events too: a note-on clears its units' words.
   syn_apply_note(&lane.voice, w.song->note_byte(i, t));
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
-    r.quads = reinterpret_cast<float(*)[4]>(quads_of(w, slot, i, first));
-    if (lane.hand_in >= 0) take_over(w, lane, r, slot, first);
+    r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
+    if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
     syn_block_begin(r);
     if (lane.hand_in < 0) syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
     syn_block_rest(r);
-    if (lane.hand_out >= 0) hand_over(w, lane, r, slot, first);
+    if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first);
   }
 }
 
 // The global chain (or its head or tail) of a tick, from the recorded quads.
 void run_global_tick(Work& w, Lane& lane, int t) {
-  int slot = t % kRingTicks;
   lane.voice.note = SYN_INSTRUMENTS;
   float mix[SYN_BLOCK_FRAMES][4];
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, SYN_GLOBAL_BLOCK);
     r.quads = mix;
-    r.acc = quads_of(w, slot, 0, first);
+    r.acc = quads_of(w, t, 0, first);
     r.acc_stride = SYNTH_FRAMES_PER_TICK * 4;
-    if (lane.hand_in >= 0) take_over(w, lane, r, slot, first);
+    if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
     syn_block_begin(r);
     syn_block_lead(r, 0, -1);
     syn_block_rest(r);
     if (lane.hand_out >= 0) {
-      hand_over(w, lane, r, slot, first);
+      hand_over(w, lane.hand_out, r, t, first);
       continue;
     }
     float* out = w.buffer + 2 * (static_cast<size_t>(t) * SYNTH_FRAMES_PER_TICK + first);
@@ -443,20 +531,25 @@ bool ready(const Work& w, int l) {
   for (int n = 0; n < lane.need_count; ++n)
     if (w.lane[lane.needs[n]].done <= t) return false;
   for (int r = 0; r < lane.reader_count; ++r)
-    if (t - w.lane[lane.readers[r]].done >= kRingTicks) return false;
+    if (t - w.lane[lane.readers[r]].done >= lane.ring) return false;
   return true;
 }
 
 // The lane that writes the soundtrack whenever it can (it waits for all
 // others), else the draw lane (noise lanes wait for it), else the ready lane
-// furthest behind.
+// with the most work left, which would end last.
 int pick_lane(const Work& w) {
   if (ready(w, w.output_lane)) return w.output_lane;
   int pick = -1;
+  double most = 0.0;
   for (int l = 0; l < w.lanes; ++l) {
     if (!ready(w, l)) continue;
     if (w.lane[l].kind == LANE_DRAWS) return l;
-    if (pick < 0 || w.lane[l].done < w.lane[pick].done) pick = l;
+    double left = w.lane[l].cost * (w.song->ticks - w.lane[l].done);
+    if (pick < 0 || left > most) {
+      pick = l;
+      most = left;
+    }
   }
   return pick;
 }
@@ -480,7 +573,16 @@ void worker(Work& w) {
   while (!w.finished) {
     int l = pick_lane(w);
     if (l < 0) {
-      w.wake.wait(hold);
+      // Some lane ends a tick every few dozen microseconds: a short watch on
+      // the count of ticks finds the next ready lane sooner than a sleep and
+      // a wake-up, which take longer than that on a busy machine.
+      const uint64_t seen = w.ticks_done.load(std::memory_order_relaxed);
+      hold.unlock();
+      const auto until = std::chrono::steady_clock::now() + kWatch;
+      while (w.ticks_done.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+        syn_cpu_relax();
+      hold.lock();
+      if (w.ticks_done.load(std::memory_order_relaxed) == seen && !w.finished) w.wake.wait(hold);
       continue;
     }
     Lane& lane = w.lane[l];
@@ -491,6 +593,7 @@ void worker(Work& w) {
     hold.lock();
     lane.taken = false;
     lane.done = t + 1;
+    w.ticks_done.fetch_add(1, std::memory_order_release);
     if (l == w.output_lane && lane.done == w.song->ticks) {
       w.finished = true;
       w.wake.notify_all();
@@ -504,12 +607,12 @@ void worker(Work& w) {
   }
 }
 
-// The part of a block that a tail ran: its units' words, and the quad when
-// its piece holds the chain's last OUT.
+// The part of a block that a later piece ran: its units' words, and the
+// quad when it holds the chain's last OUT.
 void copy_piece(SynVoice* block, const Lane& lane, const SynChainPlan& p) {
-  int from = lane.unit_from, to = std::min(lane.unit_to, SYN_UNITS_PER_CHAIN);
-  std::memcpy(block->work[from], lane.voice.work[from], sizeof(SynWord) * SYN_WORDS_PER_UNIT * (to - from));
-  if (p.last_out >= from && p.last_out < to) std::memcpy(block->out, lane.voice.out, sizeof block->out);
+  for (int n = p.step_start[lane.step_from]; n < p.step_start[lane.step_to]; ++n)
+    std::memcpy(block->work[p.order[n]], lane.voice.work[p.order[n]], sizeof(SynWord) * SYN_WORDS_PER_UNIT);
+  if (lane.hand_out < 0) std::memcpy(block->out, lane.voice.out, sizeof block->out);
 }
 
 }  // namespace
@@ -531,20 +634,23 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   for (int chain = 0; chain < SYN_BLOCKS; ++chain)
     w.plan[chain] = syn_plan_chain(song.commands + w.start[chain].command, song.values, w.start[chain].value,
                                    chain < SYN_INSTRUMENTS);
-  // A chain that cannot run a block at a time (the song has none) leaves
-  // the whole song to the plain renderer.
-  for (const SynChainPlan& p : w.plan)
-    if (!p.ok) {
+  // A chain that cannot run a block at a time, or a noise instrument whose
+  // lead piece cannot be handed on (the song has neither), leaves the whole
+  // song to the plain renderer.
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
+    const SynChainPlan& p = w.plan[chain];
+    if (!p.ok || (chain < SYN_INSTRUMENTS && p.draws > 0 && !syn_plan_can_cut(p, p.lead + 1))) {
       syn_render_reference(song, buffer);
       return;
     }
+  }
   syn_progress_start();
   for (size_t j = 0; j < w.value_bytes + SYN_VALUE_PADDING; ++j) w.values.push_back(song.values[j] * 0.0078125f);
   plan_lanes(w, threads);
   int blocks = song.ticks * kBlocksPerTick;
   w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
   w.block_seed.assign(blocks, 0);
-  w.quads.assign(static_cast<size_t>(kRingTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
+  w.quads.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
 
   // As many threads as there are lanes at most; where the system refuses a
   // thread (no memory for its stack, a process limit), the ones that did
@@ -564,11 +670,12 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   for (std::thread& th : pool) th.join();
 
   // The blocks and the generator end as the plain renderer leaves them:
-  // heads first, then the tails bring the rest of their blocks.
+  // first pieces first, then the others bring the rest of their blocks.
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
     if (lane.kind != LANE_DRAWS && lane.hand_in < 0) syn_voices[lane.chain] = lane.voice;
   }
+  for (int n = 0; n < w.noise_count; ++n) syn_voices[w.noisy[n]] = w.draws.voice[n];
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
     if (lane.kind != LANE_DRAWS && lane.hand_in >= 0) copy_piece(&syn_voices[lane.chain], lane, w.plan[lane.chain]);

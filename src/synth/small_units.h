@@ -75,8 +75,8 @@ inline double* synPAN_func(SynUnitCall& u, double* sp) {
 }
 
 // OUT into any quad: a renderer may keep each frame's quad elsewhere.
-inline double* syn_out(const SynUnitCall& u, double* sp, float* out) {
-  double gain = u.value[0], aux = u.value[1];
+inline double* syn_out_values(const float* value, double* sp, float* out) {
+  double gain = value[0], aux = value[1];
   double left = sp[-1];
   double right = sp[-2];
   out[SYN_AUX_LEFT] = static_cast<float>(left * aux);
@@ -85,5 +85,6 @@ inline double* syn_out(const SynUnitCall& u, double* sp, float* out) {
   out[SYN_MAIN_RIGHT] = static_cast<float>(right * gain);
   return sp - 2;
 }
+inline double* syn_out(const SynUnitCall& u, double* sp, float* out) { return syn_out_values(u.value, sp, out); }
 
 inline double* synOUT_func(SynUnitCall& u, double* sp) { return syn_out(u, sp, u.voice->out); }

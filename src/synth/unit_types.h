@@ -33,6 +33,9 @@ constexpr uint32_t syn_slots(int from, int to) {  // from to to - 1
 using SynStackFunc = SynStackAccess (*)(const uint8_t* bytes, int d);
 using SynBlockFunc = void (*)(const SynBlockRun& r, int unit, int from, int to);
 using SynCountFunc = int (*)(const uint8_t* bytes);
+// What a frame of the unit costs, a small stack operation being 1, from its
+// bytes and the modulation words (bit w) that a store in its chain writes.
+using SynCostFunc = double (*)(const uint8_t* bytes, uint8_t modulated);
 
 struct SynUnitType {
   const char* name;
@@ -45,7 +48,7 @@ struct SynUnitType {
   bool pairs;          // keeps state frame to frame: a block runs it beside a neighbour
   uint8_t state;       // workspace words it keeps state in (bit w)
   uint8_t modulation;  // words it reads and only a modulation store writes
-  double cost;         // rough cost of a frame, a small stack operation being 1
+  SynCostFunc cost;    // rough cost of a frame, from a profile of the block renderer
   SynStackFunc stack;
   SynCountFunc records;  // delay records it takes, or null
   SynCountFunc draws;    // noise values it draws in a sounding frame, or null
@@ -59,11 +62,20 @@ namespace syn_rows {
 constexpr SynStackAccess push(int d, int n) { return {0, syn_slots(d, d + n), d + n, d, d + n - 1}; }
 constexpr SynStackAccess replace(int d) { return {syn_slots(d - 1, d), syn_slots(d - 1, d), d, d - 1, d - 1}; }
 
-// ENV
+template <int Cost10>
+constexpr double flat_cost(const uint8_t*, uint8_t) { return Cost10 / 10.0; }
+
+// ENV: a modulated rate misses its Power cache.
+inline double env_cost(const uint8_t*, uint8_t modulated) { return modulated & ((1 << 3) | (1 << 4) | (1 << 6)) ? 7.0 : 4.5; }
 inline SynStackAccess env_stack(const uint8_t*, int d) { return push(d, 1); }
 inline void env_part(SynUnitFrames& x, double* sp, int) { synENV_func(x.u, sp); }
 
-// VCO: a noise oscillator takes the seed its block run placed before the
+// VCO: a sine takes the library's sin every frame, a modulated pitch misses
+// the Power cache.
+inline double vco_cost(const uint8_t* b, uint8_t modulated) {
+  return 7.0 + (b[6] & SYN_SINE ? 8.0 : 0.0) + (modulated & ((1 << 1) | (1 << 2)) ? 10.0 : 0.0);
+}
+// A noise oscillator takes the seed its block run placed before the
 // chain's first draw of the frame, past the draws of those before it.
 inline SynStackAccess vco_stack(const uint8_t*, int d) { return push(d, 1); }
 inline int vco_draws(const uint8_t* b) { return syn_draws_noise(b[6]) ? 1 : 0; }
@@ -86,6 +98,8 @@ inline void dst_part(SynUnitFrames& x, double* sp, int) { synDST_func(x.u, sp); 
 // DLL: its records come from the block run, its lines run over the whole
 // block where they can (render_block.cpp).
 inline int dll_records(const uint8_t* b) { return b[7]; }
+// Each line adds to the cost; a moving read offset takes a sine.
+inline double dll_cost(const uint8_t* b, uint8_t) { return 2.5 + 1.25 * b[7] + (b[5] != 0 ? 7.0 : 0.0); }
 inline void dll_part(SynUnitFrames& x, double* sp, int) {
   int m = x.fixed ? x.m : syn_delay_modulation(x.record, x.u.value[4], x.u.value[5]);
   sp[-1] = syn_delay_lines(x.u.value, x.u.byte, x.record, sp[-1], m);
@@ -132,9 +146,15 @@ inline void fst_part(SynUnitFrames& x, double* sp, int s) {
 inline SynStackAccess pan_stack(const uint8_t*, int d) { return {syn_slots(d - 1, d), syn_slots(d - 1, d + 1), d + 1, d - 1, d}; }
 inline void pan_part(SynUnitFrames& x, double* sp, int) { synPAN_func(x.u, sp); }
 
-// OUT: a block keeps every frame's quad.
+// OUT: a block keeps every frame's quad; a step of its own runs the frames
+// side by side.
 inline SynStackAccess out_stack(const uint8_t*, int d) { return {syn_slots(d - 2, d), 0, d - 2, d - 2, d - 1}; }
 inline void out_part(SynUnitFrames& x, double* sp, int s) { syn_out(x.u, sp, x.quads[s]); }
+inline void out_block(const SynBlockRun& r, int k, int from, int to) {
+  const SynUnitPlan& p = r.plan->unit[k];
+  const float* value = r.values + p.value;
+  for (int s = from; s < to; ++s) syn_out_values(value, r.rows->stack[s] + p.depth, r.quads[s]);
+}
 
 // ACC: the instruments' quads of the frame, wherever the block run has them.
 inline SynStackAccess acc_stack(const uint8_t*, int d) { return push(d, 2); }
@@ -157,34 +177,30 @@ constexpr uint8_t words(std::initializer_list<int> w) {
 // name, params, gated, quiet, power, pairs, state, modulation, cost, and
 // the functions.
 inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
-    {"END", 0, false, true, false, false, 0, 0, 0.0, syn_rows::end_stack, nullptr, nullptr, nullptr,
+    {"END", 0, false, true, false, false, 0, 0, syn_rows::flat_cost<0>, syn_rows::end_stack, nullptr, nullptr, nullptr,
      syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
-    {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), 3.0,
+    {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), syn_rows::env_cost,
      syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
-    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), 9.0,
+    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), syn_rows::vco_cost,
      syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
-    {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), 4.0,
+    {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), syn_rows::flat_cost<55>,
      syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block},
-    {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, 3.0, syn_rows::replace_stack, nullptr,
+    {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, syn_rows::flat_cost<50>, syn_rows::replace_stack, nullptr,
      nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
-    // Its state is in its delay records; each line adds to its cost.
-    {"DLL", 8, false, false, false, false, 0, 0, 2.0, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
+    // Its state is in its delay records.
+    {"DLL", 8, false, false, false, false, 0, 0, syn_rows::dll_cost, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
      synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
-    {"FOP", 1, false, true, false, false, 0, 0, 1.0, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
+    {"FOP", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
      syn_rows::fop_part, syn_rows::fop_block},
-    {"FST", 2, false, true, false, false, 0, 0, 1.0, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
+    {"FST", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<15>, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
      syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>},
-    {"PAN", 1, false, true, false, false, 0, 0, 1.0, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
+    {"PAN", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
      syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
-    {"OUT", 2, false, true, false, false, 0, 0, 1.5, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
-     syn_rows::out_part, syn_block_frames<syn_rows::out_part>},
-    {"ACC", 1, false, false, false, false, 0, 0, 4.0, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
+    {"OUT", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<18>, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
+     syn_rows::out_part, syn_rows::out_block},
+    {"ACC", 1, false, false, false, false, 0, 0, syn_rows::flat_cost<70>, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
      syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
 };
-
-// Per frame of a delay record (a line), on top of its unit's own cost: a
-// block runs four lines side by side.
-constexpr double SYN_COST_PER_RECORD = 1.3;
 
 // Delay records and noise draws of a unit with these parameter bytes.
 inline int syn_unit_records(uint8_t op, const uint8_t* bytes) {

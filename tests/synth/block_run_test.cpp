@@ -77,8 +77,8 @@ Result block_by_block(const ChainStreams& st, const SynChainPlan& plan) {
     run.values = st.converted.data();
     run.rows = &rows;
     run.frames = SYN_BLOCK_FRAMES;
-    run.unit_from = 0;
-    run.unit_to = SYN_UNITS_PER_CHAIN;
+    run.step_from = 0;
+    run.step_to = plan.steps;
     run.quads = reinterpret_cast<float(*)[4]>(r.quads.data()) + b * SYN_BLOCK_FRAMES;
     syn_block_begin(run);
     syn_block_lead(run, b * SYN_BLOCK_FRAMES, -1);
