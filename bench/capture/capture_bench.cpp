@@ -1,6 +1,7 @@
 // The capture's three stages and the whole, side by side in one run, in
 // frames a second:
-//   render     every frame drawn and swapped, nothing read back;
+//   render     every frame drawn (the window shows ten a second, as in a
+//              capture), nothing read back;
 //   read-back  the same with each frame read back and handed to the
 //              writer, which throws it away (keeping a sample for encode);
 //   encode     ffmpeg alone with the capture's own settings, fed real frames
@@ -43,6 +44,9 @@ double cpu_seconds() {
 struct Rate {
   double frames_per_second = 0;
   double cpu_ms_per_frame = 0;  // processor time a frame costs, over all threads
+  PhaseTimes phases;            // of the render thread
+  double pipe_ms_per_frame = 0;
+  int64_t frames = 0;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -51,8 +55,16 @@ double seconds_since(Clock::time_point start) {
 
 bool throw_away(void*, int64_t, const uint8_t*, std::string&) { return true; }
 
+// Time the writer spends putting frames into the pipe: near the whole run
+// when the encoder is the slower half (the pipe is full), small when it waits
+// for frames.
+double pipe_seconds = 0;
+
 bool to_encoder(void* target, int64_t, const uint8_t* rows, std::string& error) {
-  return encode_frame(*static_cast<VideoEncoder*>(target), rows, true, error);
+  Clock::time_point start = Clock::now();
+  bool ok = encode_frame(*static_cast<VideoEncoder*>(target), rows, true, error);
+  pipe_seconds += seconds_since(start);
+  return ok;
 }
 
 // Blocks of consecutive frames spread over the range, the encoder's food.
@@ -81,7 +93,10 @@ struct Timing {
   Clock::time_point start = Clock::now();
   double cpu = cpu_seconds();
   Rate of(int64_t frames) const {
-    return {frames / seconds_since(start), (cpu_seconds() - cpu) * 1000 / frames};
+    Rate r;
+    r.frames_per_second = frames / seconds_since(start);
+    r.cpu_ms_per_frame = (cpu_seconds() - cpu) * 1000 / frames;
+    return r;
   }
 };
 
@@ -93,13 +108,18 @@ Rate frames_rate(const CaptureArgs& args, int64_t first, int64_t end, bool seria
   run.serial = serial;
   run.store = store;
   run.target = target;
+  PhaseTimes phases;
+  run.phases = &phases;
   std::string error;
   Timing timing;
   if (run_frames(run, error) != RunEnd::done) {
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return {};
   }
-  return timing.of(end);
+  Rate rate = timing.of(end);
+  rate.phases = phases;
+  rate.frames = end;
+  return rate;
 }
 
 // A capture into a scratch video: the whole, or ffmpeg alone fed the sample.
@@ -131,10 +151,16 @@ Rate encoder_rate(const CaptureArgs& args, int64_t first, int64_t end, const Sam
     bool finished = finish_encoder(encoder, error);
     if (ok && finished) rate = timing.of(frames);
   } else {
+    pipe_seconds = 0;
     Rate drawn = frames_rate(a, first, end, serial, to_encoder, &encoder);
     bool finished = finish_encoder(encoder, error);
     // The whole counts until ffmpeg has written the last frame.
-    if (drawn.frames_per_second > 0 && finished) rate = timing.of(end);
+    if (drawn.frames_per_second > 0 && finished) {
+      rate = timing.of(end);
+      rate.phases = drawn.phases;
+      rate.frames = end;
+      rate.pipe_ms_per_frame = pipe_seconds * 1000 / (end - first);
+    }
   }
   if (rate.frames_per_second == 0) fprintf(stderr, "bench_capture: %s\n", error.c_str());
   remove_inputs(inputs);
@@ -187,11 +213,24 @@ int main(int argc, char** argv) {
     if (whole_run) printf("  %.2f of the slower stage", slower > 0 ? r.frames_per_second / slower : 0.0);
     printf("\n");
   };
-  line("render (drawn and swapped)", render, false);
+  line("render (drawn, ten a second shown)", render, false);
   line("render + read-back (encoder input thrown away)", readback, false);
   line("encode alone (ffmpeg fed from memory)", encode, false);
   line("whole capture, overlapped", whole, true);
   line("whole capture, serial", serial, true);
+  // The render thread's frame, step by step, where it was timed.
+  printf("  render thread, ms a frame: %44s\n", "draw  read  map  wait  swap  pipe");
+  auto steps = [](const char* what, const Rate& r) {
+    if (r.frames == 0) return;
+    const double f = 1000.0 / r.frames;
+    const PhaseTimes& p = r.phases;
+    printf("    %-60s %5.2f %5.2f %4.2f %5.2f %5.2f %5.2f\n", what, p.draw * f, p.issue * f, p.collect * f, p.wait * f,
+           p.swap * f, r.pipe_ms_per_frame);
+  };
+  steps("render", render);
+  steps("render + read-back", readback);
+  steps("whole, overlapped", whole);
+  steps("whole, serial", serial);
   // Both halves run on all cores: together they can go no faster than the
   // machine has processor time for both.
   const double shared = cores * 1000.0 / (readback.cpu_ms_per_frame + encode.cpu_ms_per_frame);

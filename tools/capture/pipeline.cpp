@@ -2,8 +2,31 @@
 
 #include <SDL/SDL.h>
 
+#include <chrono>
+
 #include "readback.h"
 #include "show.h"
+
+using PhaseClock = std::chrono::steady_clock;
+
+// How often the window shows a frame. A swap copies the whole picture to the
+// X server, about a millisecond a frame of the render thread's and the
+// server's time, which the capture needs; the frames do not depend on it,
+// since each clears what it draws into and the feedback copy reads the
+// frame's own scene pass. The last frame is always shown.
+constexpr std::chrono::milliseconds kShownEvery{100};
+
+// Adds the time since the last mark to a phase, when phases are timed.
+struct PhaseMark {
+  PhaseTimes* times;
+  PhaseClock::time_point at = PhaseClock::now();
+  void to(double PhaseTimes::*phase) {
+    if (!times) return;
+    PhaseClock::time_point now = PhaseClock::now();
+    times->*phase += std::chrono::duration<double>(now - at).count();
+    at = now;
+  }
+};
 
 // Hands the oldest frame read back to the writer, straight from where it
 // was read into.
@@ -27,15 +50,25 @@ RunEnd run_frames(const FrameRun& run, std::string& error) {
 
   VirtualClock clock{run.rate};
   RunEnd result = RunEnd::done;
+  PhaseMark mark{run.phases};
+  PhaseClock::time_point next_shown = PhaseClock::now();
   for (int64_t k = 0; k < run.end && result == RunEnd::done; ++k) {
     draw_frame(clock, k);
+    mark.to(&PhaseTimes::draw);
     if (k >= run.first) {
       if (readback_full(readback) && !free_oldest(readback, writer, error)) result = RunEnd::failed;
+      mark.to(&PhaseTimes::wait);
       if (result == RunEnd::done && !readback_issue(readback, k, error)) result = RunEnd::failed;
+      mark.to(&PhaseTimes::issue);
       while (result == RunEnd::done && readback_due(readback))
         if (!hand_over(readback, writer, error)) result = RunEnd::failed;
+      mark.to(&PhaseTimes::collect);
     }
-    SDL_GL_SwapBuffers();
+    if (k + 1 == run.end || PhaseClock::now() >= next_shown) {
+      SDL_GL_SwapBuffers();
+      next_shown = PhaseClock::now() + kShownEvery;
+    }
+    mark.to(&PhaseTimes::swap);
     if (result == RunEnd::done && window_closed()) result = RunEnd::window_closed;
     if (run.progress) progress_show(*run.progress, k + 1);
   }

@@ -2,7 +2,8 @@
 // so the trail, the beat accumulator and the growing figures are those of a
 // whole run; only the frames of the range are read back and stored.
 // Overlapped, drawing, reading back and storing run side by side: a ring of
-// pixel buffers between the first two, a writer thread after them.
+// pixel buffers between the first two, a writer thread after them. The
+// window shows a frame about ten times a second, not every frame.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,6 +14,12 @@
 
 enum class RunEnd { done, failed, window_closed };
 
+// Where the render thread's time goes, summed over the frames, in seconds;
+// the benchmark asks for it to show which step grows when the encoder runs.
+struct PhaseTimes {
+  double draw = 0, issue = 0, collect = 0, wait = 0, swap = 0;
+};
+
 struct FrameRun {
   FrameRate rate;
   int64_t first = 0, end = 0;  // the range to store
@@ -20,6 +27,7 @@ struct FrameRun {
   StoreFrame store = nullptr;
   void* target = nullptr;
   Progress* progress = nullptr;  // counts every frame drawn, pre-roll too
+  PhaseTimes* phases = nullptr;   // when given, summed into
 };
 
 RunEnd run_frames(const FrameRun& run, std::string& error);
