@@ -19,8 +19,8 @@
 //
 // The plan (which lanes, which chains are cut into pieces, how many
 // threads) is worked out from the streams and the song at the start of every
-// render: while a piece of a chain would take longer than an even share of
-// the work, it is cut between two of its steps, and the piece after the cut
+// render: while a piece of a chain would take longer than a share of the
+// work, it is cut between two of its steps, and the piece after the cut
 // runs on a lane of its own, a tick behind the one before, from the stack
 // slots and store rows of every frame and the note of every block that it
 // is handed.
@@ -66,6 +66,8 @@ constexpr size_t kCutBytes = 3u << 20;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
+// The share of an even split of the work above which a piece is cut.
+constexpr double kPieceShare = 0.6;
 // How long a worker with no ready lane watches for one before it sleeps.
 constexpr std::chrono::microseconds kWatch{50};
 
@@ -307,13 +309,15 @@ int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
   return t;
 }
 
-// While the costliest piece takes more than an even share of the work on
+// While the costliest piece takes more than a share of the work on
 // `threads` threads, it is cut between the two of its steps where the two
-// pieces come out most even.
+// pieces come out most even. The lanes keep within a few ticks of each
+// other, so a piece near an even share holds the rest up whenever its voice
+// sounds: the share is somewhat below even.
 void cut_long_chains(Work& w, int threads, const double* share) {
   double total = 0.0;
   for (int l = 0; l < w.lanes; ++l) total += w.lane[l].cost;
-  const double even = total / threads;
+  const double even = kPieceShare * total / threads;
   bool tried[kMaxLanes] = {};
   while (w.cuts < kMaxCuts) {
     int worst = -1;
