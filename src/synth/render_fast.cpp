@@ -28,7 +28,8 @@
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
 // other quads and stacks through rings of a few ticks; workers claim ready
-// lanes under one lock and sleep on a condition variable when none is ready.
+// lanes under one lock, and when none is ready watch briefly for one, then
+// sleep on a condition variable.
 #include <sched.h>
 
 #include <algorithm>
@@ -582,7 +583,7 @@ void run_tick(Work& w, int l, int t) {
 }
 
 // A worker takes ready lanes a tick at a time until the soundtrack is
-// written; with none ready it sleeps until a tick ends somewhere. Taking and
+// written; with none ready it waits until a tick ends somewhere. Taking and
 // letting go of a lane under the lock hands its state from one thread to
 // the next.
 void worker(Work& w) {
