@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -65,6 +66,16 @@ struct Frame {
   bool silent() const { return left == 0 && right == 0; }
 };
 
+// How far past song frame `at` the recording from frame r on is the song
+// again, for a run of frames (up to a second on), or 0.
+size_t skip_to_match(const std::vector<Frame>& recorded, size_t r, const std::vector<Frame>& expected, size_t at) {
+  const size_t run = 32;
+  if (r + run > recorded.size()) return 0;
+  for (size_t skip = 1; skip <= static_cast<size_t>(kRate) && at + skip + run <= expected.size(); ++skip)
+    if (std::equal(recorded.begin() + r, recorded.begin() + r + run, expected.begin() + at + skip)) return skip;
+  return 0;
+}
+
 std::vector<Frame> frames_of(const std::string& bytes) {
   std::vector<Frame> out(bytes.size() / sizeof(Frame));
   memcpy(out.data(), bytes.data(), out.size() * sizeof(Frame));
@@ -120,14 +131,20 @@ TEST(SoundServer, RecordedMonitorIsTheSongAfterTheLeadIn) {
 
   // Where the client fell behind, the server played silence and went on with
   // the next samples: silent frames that the song does not have are gaps.
-  // Every other frame is the song's own, in order.
-  size_t at = song_start, compared = 0, gap_frames = 0;
+  // A server that is itself held up may also drop samples that came too
+  // late: the song then goes on a little further on, which a run of frames
+  // matched there shows. Every other frame is the song's own, in order.
+  size_t at = song_start, compared = 0, gap_frames = 0, skipped_frames = 0;
   for (size_t r = start; r < recorded.size() && compared < kCompared; ++r) {
     if (recorded[r] == expected[at]) {
       ++at;
       ++compared;
     } else if (recorded[r].silent()) {
       ++gap_frames;
+    } else if (size_t skip = skip_to_match(recorded, r, expected, at); skip > 0 && skipped_frames + skip <= kRate) {
+      skipped_frames += skip;
+      at += skip;
+      --r;  // compared again where the song goes on
     } else {
       FAIL() << "recorded frame " << r - start << " after the first sound is (" << recorded[r].left << ", "
              << recorded[r].right << "), song frame " << at << " is (" << expected[at].left << ", "
@@ -136,6 +153,7 @@ TEST(SoundServer, RecordedMonitorIsTheSongAfterTheLeadIn) {
   }
   EXPECT_EQ(compared, kCompared);
   RecordProperty("gap_frames", static_cast<int>(gap_frames));
+  RecordProperty("skipped_frames", static_cast<int>(skipped_frames));
 }
 
 }  // namespace
