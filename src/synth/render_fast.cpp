@@ -61,6 +61,7 @@ namespace {
 // the song.
 constexpr int kQuadTicks = 6;
 constexpr int kCutTicks = 3;
+constexpr size_t kCutFrames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
 // What all cuts' rings may hold together, so that the memory a render takes
 // does not grow with the machine's cores.
 constexpr size_t kCutBytes = 3u << 20;
@@ -134,7 +135,6 @@ struct Work {
   int last_frame = 0;
   SynChainPlan plan[SYN_BLOCKS];
   ChainStart start[SYN_BLOCKS];
-  int lines[SYN_BLOCKS] = {};        // delay lines of each chain
   size_t value_bytes = 0;            // the value stream without its padding
   std::vector<float> values;         // the value stream, bytes / 128
   Lane lane[kMaxLanes];
@@ -185,7 +185,6 @@ bool find_chains(Work& w) {
       val += syn_unit_types[*cmd].params;
     }
     ++cmd;
-    w.lines[chain] = lines;
     record += lines + (lines > 0 ? 2 : 0);
   }
   w.value_bytes = static_cast<size_t>(val - w.song->values);
@@ -272,10 +271,9 @@ void link(Work& w, int from, int to) {
 
 // The bytes of a cut's rings before step `at`.
 size_t cut_bytes(const SynChainPlan& p, int at) {
-  const size_t frames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
-  return frames * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
-                   sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
-         frames / SYN_BLOCK_FRAMES * 3 * sizeof(int32_t);
+  return kCutFrames * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
+                       sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
+         kCutFrames / SYN_BLOCK_FRAMES * 3 * sizeof(int32_t);
 }
 
 // A new cut of the chain before step `at`, with its rings.
@@ -285,10 +283,9 @@ int new_cut(Work& w, const SynChainPlan& p, int at) {
   c.rows = syn_plan_cut_rows(p, at);
   c.slot_count = __builtin_popcount(c.slots);
   c.row_count = __builtin_popcount(c.rows);
-  const size_t frames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
-  c.stack.assign(frames * c.slot_count, 0.0);
-  c.store.assign(frames * c.row_count, 0.0f);
-  c.note.assign(frames / SYN_BLOCK_FRAMES * 3, 0);
+  c.stack.assign(kCutFrames * c.slot_count, 0.0);
+  c.store.assign(kCutFrames * c.row_count, 0.0f);
+  c.note.assign(kCutFrames / SYN_BLOCK_FRAMES * 3, 0);
   w.cut_bytes += cut_bytes(p, at);
   return w.cuts++;
 }
@@ -419,9 +416,9 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
   return r;
 }
 
-// A piece leaves the next one the stack slots it reads, the store rows and
-// the note of every frame of the block that starts at frame `first` of the
-// tick.
+// A piece leaves the next one the stack slots and store rows it reads, for
+// every frame of the block that starts at frame `first` of the tick, and the
+// block's note, its sounding frames and the note after it.
 void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
   Cut& c = w.cut[cut];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
