@@ -18,52 +18,63 @@ inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) 
   return static_cast<int>(std::nearbyint((1.0 + std::sin(SYN_TWO_PI * phase)) * depth4 * SYN_DELAY_MOD_SCALE));
 }
 
-// The read offsets of n frames in a row, as n calls of syn_delay_modulation
-// give them; returns the largest. The offset is an integer that moves slowly,
-// so the sine is only taken where it may have changed: the offset grows with
-// the sine value (every step from sine to offset rounds monotonically), the
-// sine moves by at most as much as its argument, and so while the argument
-// stays within `reach` of the last one whose sine was taken, whose offset is
-// known to hold over that whole reach, the offset is the same.
-inline int syn_delay_offsets(SynDelayLine* first, double rate, double depth, int* m, int n) {
-  double step = rate * rate * rate * rate / SYN_DELAY_MOD_SCALE;
-  double depth4 = depth * depth * depth * depth;
-  float phase = first->phase;
-  int largest = 0;
-  if (depth4 == 0.0) {
-    for (int s = 0; s < n; ++s) {
-      phase = static_cast<float>(syn_fraction(phase + step));
-      m[s] = 0;
-    }
-    first->phase = phase;
-    return 0;
-  }
-  auto offset = [depth4](double sine) {
-    return static_cast<int>(std::nearbyint((1.0 + sine) * depth4 * SYN_DELAY_MOD_SCALE));
-  };
-  // Covers the library sine's own error and the rounding of the bounds.
-  constexpr double kSlack = 1e-9;
+// The read offsets of frames in a row, as calls of syn_delay_modulation
+// give them, one frame at a time. The offset is an integer that moves
+// slowly, so the sine is only taken where it may have changed: the offset
+// grows with the sine value (every step from sine to offset rounds
+// monotonically), the sine moves by at most as much as its argument, and so
+// while the argument stays within `reach` of the last one whose sine was
+// taken, whose offset is known to hold over that whole reach, the offset is
+// the same.
+struct SynOffsetWalk {
+  double step, depth4;
+  float phase;
   double anchor = 0.0, reach = -1.0;
   int held = 0;
-  for (int s = 0; s < n; ++s) {
-    double next = syn_fraction(phase + step);
-    phase = static_cast<float>(next);
-    double x = SYN_TWO_PI * next;  // the unrounded phase, as the unit takes it
-    if (std::fabs(x - anchor) > reach) {
-      double sine = std::sin(x);
-      held = offset(sine);
-      // Half the way to where the offset would round the other way, checked
-      // at both ends.
-      double v = (1.0 + sine) * depth4 * SYN_DELAY_MOD_SCALE;
-      double room = (0.5 - std::fabs(v - held)) / (depth4 * SYN_DELAY_MOD_SCALE) * 0.5;
-      anchor = x;
-      reach = -1.0;
-      if (room > kSlack && offset(sine - room) == held && offset(sine + room) == held) reach = room - kSlack;
-    }
-    m[s] = held;
-    largest = std::max(largest, held);
+};
+
+inline SynOffsetWalk syn_offset_walk(const SynDelayLine* first, double rate, double depth) {
+  return {rate * rate * rate * rate / SYN_DELAY_MOD_SCALE, depth * depth * depth * depth, first->phase};
+}
+
+// The largest offset the walk can give.
+inline int syn_offset_bound(const SynOffsetWalk& o) {
+  return static_cast<int>(std::ceil(2.0 * o.depth4 * SYN_DELAY_MOD_SCALE)) + 1;
+}
+
+inline int syn_offset_next(SynOffsetWalk& o) {
+  double next = syn_fraction(o.phase + o.step);
+  o.phase = static_cast<float>(next);
+  // Depth 0 gives m = 0 whatever the sine says.
+  if (o.depth4 == 0.0) return 0;
+  const double scale = o.depth4 * SYN_DELAY_MOD_SCALE;
+  auto offset = [scale](double sine) { return static_cast<int>(std::nearbyint((1.0 + sine) * scale)); };
+  // Covers the library sine's own error and the rounding of the bounds.
+  constexpr double kSlack = 1e-9;
+  double x = SYN_TWO_PI * next;  // the unrounded phase, as the unit takes it
+  if (std::fabs(x - o.anchor) > o.reach) {
+    double sine = std::sin(x);
+    o.held = offset(sine);
+    // Half the way to where the offset would round the other way, checked
+    // at both ends.
+    double v = (1.0 + sine) * scale;
+    double room = (0.5 - std::fabs(v - o.held)) / scale * 0.5;
+    o.anchor = x;
+    o.reach = -1.0;
+    if (room > kSlack && offset(sine - room) == o.held && offset(sine + room) == o.held) o.reach = room - kSlack;
   }
-  first->phase = phase;
+  return o.held;
+}
+
+// The offsets of n frames into m; returns the largest.
+inline int syn_delay_offsets(SynDelayLine* first, double rate, double depth, int* m, int n) {
+  SynOffsetWalk o = syn_offset_walk(first, rate, depth);
+  int largest = 0;
+  for (int s = 0; s < n; ++s) {
+    m[s] = syn_offset_next(o);
+    largest = std::max(largest, m[s]);
+  }
+  first->phase = o.phase;
   return largest;
 }
 
@@ -174,6 +185,43 @@ inline int syn_delay_groups(SynDelayLine* record, const uint16_t* lengths, int l
                                          record + lines);
   }
   return j;
+}
+
+// A one-line echo whose read offset moves, over frames 0 to n - 1 where no
+// frame reads what an earlier one wrote: the offsets' phase, the line and
+// the DC blocker in one loop, so that their three recurrences overlap.
+inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDelayLine* record, double* x,
+                                  int stride, int n) {
+  double pregain = value[0], dry = value[1], feedback = value[2], damp = value[3];
+  SynOffsetWalk o = syn_offset_walk(record, value[4], value[5]);
+  float* memory = record->memory;
+  const int length = syn_delay_times[byte[6]];
+  int w = record->write;
+  float state = record->damp;
+  SynDelayLine* blocker = record + 1;
+  float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
+  for (int s = 0; s < n; ++s) {
+    const int m = syn_offset_next(o);
+    double v = x[s * stride];
+    double sum = v * dry;
+    int r = w + m;
+    if (r >= length) r -= length;
+    double d = memory[r];
+    sum += d;
+    double next = d * (1.0 - damp) + damp * state;
+    state = static_cast<float>(next);
+    memory[w] = static_cast<float>(next * feedback + v * pregain * pregain);
+    if (++w >= length) w -= length;
+    double y = sum - dc_in + SYN_DC_COEFFICIENT * dc_out;
+    dc_in = static_cast<float>(sum);
+    dc_out = static_cast<float>(y);
+    x[s * stride] = y;
+  }
+  record->phase = o.phase;
+  record->write = w;
+  record->damp = state;
+  blocker->dc_in = dc_in;
+  blocker->dc_out = dc_out;
 }
 
 inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,

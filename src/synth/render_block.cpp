@@ -40,9 +40,14 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
   const uint8_t* byte = x.u.byte;
   int m[SYN_BLOCK_FRAMES];
   int n = to - from, largest = x.m;
+  double* top = &x.rows->stack[from][x.p.depth - 1];
+  if (!x.fixed && byte[7] == 1 &&
+      syn_delay_lines_apart(byte, syn_offset_bound(syn_offset_walk(x.record, value[4], value[5])), n)) {
+    syn_delay_moving_line(value, byte, x.record, top, SYN_STACK_SIZE, n);
+    return;
+  }
   if (x.fixed) std::fill(m, m + n, x.m);
   else largest = syn_delay_offsets(x.record, value[4], value[5], m, n);
-  double* top = &x.rows->stack[from][x.p.depth - 1];
   if (syn_delay_lines_apart(byte, largest, n)) {
     syn_delay_block(value, byte, x.record, top, SYN_STACK_SIZE, m, n);
     return;
@@ -58,7 +63,7 @@ namespace {
 // modulation word comes from its row where a store in another step fills
 // it, else from the workspace, which nothing else writes during the step.
 // The same expressions as synVCO_func, frame by frame.
-template <int Wave>
+template <int Wave, bool ShapeMoves>
 void vco_frames(SynUnitFrames& x, int from, int to) {
   SynUnitCall& u = x.u;
   SynWord* w = u.work;
@@ -83,6 +88,8 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
     const double scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
     const int32_t note = u.voice->note;
     float position = w[0].f;
+    // A shape that no store moves holds all block long.
+    SynShapeCurve curve = syn_shape_curve(shape + mod[6][0]);
     for (int s = from; s < to; ++s) {
       double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
                      mod[2][s * stride[2]];
@@ -105,7 +112,8 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
         *u.context->seed = seed;
         y = syn_seed_value(seed);
       } else y = 0.0;
-      y = syn_shape(y, shape + mod[6][s * stride[6]]);
+      if constexpr (ShapeMoves) curve = syn_shape_curve(shape + mod[6][s]);
+      y = syn_shape_by(curve, y);
       out[s * SYN_STACK_SIZE] = y * gain;
     }
     w[0].f = position;
@@ -165,20 +173,32 @@ void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
     w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
 }
 
-void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
+namespace {
+
+template <bool ShapeMoves>
+void vco_wave_frames(SynUnitFrames& x, int from, int to) {
   int flags = x.u.byte[6];
   if (x.p.draw >= 0) {
-    vco_frames<SYN_NOISE>(x, from, to);
+    vco_frames<SYN_NOISE, ShapeMoves>(x, from, to);
   } else if (flags & SYN_SINE) {
-    vco_frames<SYN_SINE>(x, from, to);
+    vco_frames<SYN_SINE, ShapeMoves>(x, from, to);
   } else if (flags & SYN_TRISAW) {
-    vco_frames<SYN_TRISAW>(x, from, to);
+    vco_frames<SYN_TRISAW, ShapeMoves>(x, from, to);
   } else if (flags & SYN_PULSE) {
-    vco_frames<SYN_PULSE>(x, from, to);
+    vco_frames<SYN_PULSE, ShapeMoves>(x, from, to);
   } else {
-    vco_frames<0>(x, from, to);
+    vco_frames<0, ShapeMoves>(x, from, to);
   }
+}
+
+}  // namespace
+
+void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  bool shape_moves = false;
+  for (int n = 0; n < x.p.loads; ++n) shape_moves = shape_moves || x.p.load[n].word == 6;
+  if (shape_moves) vco_wave_frames<true>(x, from, to);
+  else vco_wave_frames<false>(x, from, to);
 }
 
 namespace {

@@ -70,8 +70,10 @@ constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
 // The share of an even split of the work above which a piece is cut.
 constexpr double kPieceShare = 0.6;
-// How long a worker with no ready lane watches for one before it sleeps.
-constexpr std::chrono::microseconds kWatch{50};
+// How long a worker with no ready lane watches for one before it sleeps: a
+// tick of a lane takes a few hundred microseconds, and a core that sleeps
+// longer than that gives up its caches and is slow to wake.
+constexpr std::chrono::microseconds kWatch{1000};
 
 inline void syn_cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
