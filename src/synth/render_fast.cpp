@@ -28,9 +28,12 @@
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
 // other quads and stacks through rings of a few ticks; workers claim ready
-// lanes under one lock, and when none is ready watch briefly for one, then
-// sleep on a condition variable.
+// lanes under one lock, and when none is ready watch for one for a while
+// (putting the soundtrack's pages in place meanwhile), then sleep on a
+// condition variable.
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -160,6 +163,10 @@ struct Work {
   std::condition_variable wake;
   bool finished = false;
   std::atomic<uint64_t> ticks_done{0};  // ticks finished on all lanes, counted under the lock
+  // The soundtrack's pages that idle workers have had the system put in
+  // place, in chunks from the start.
+  std::atomic<size_t> populated{0};
+  size_t chunks = 0;
 };
 
 // Tick t's quads of an instrument from frame `first` of the tick on.
@@ -581,6 +588,38 @@ void run_tick(Work& w, int l, int t) {
   if (l == w.output_lane) syn_progress_tick(t + 1);
 }
 
+// The lane that writes the soundtrack would otherwise meet a page fault
+// every 512 frames, some 40 ms in all on the lane that ends last. A worker
+// with nothing to do has the system put the next chunk of those pages in
+// place instead, ahead of that lane, which leaves what they hold as it is.
+constexpr size_t kChunkBytes = 64u << 10;
+
+uintptr_t first_whole_page(const Work& w) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return (reinterpret_cast<uintptr_t>(w.buffer) + page - 1) & ~(page - 1);
+}
+
+void plan_populate(Work& w) {
+  const uintptr_t end = reinterpret_cast<uintptr_t>(w.buffer + 2 * static_cast<size_t>(w.last_frame + 1));
+  const uintptr_t from = first_whole_page(w);
+  w.chunks = end > from ? (end - from) / kChunkBytes : 0;
+}
+
+// False when no chunk is left (or the system cannot do it).
+bool populate_next(Work& w) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  if (w.populated.load(std::memory_order_relaxed) >= w.chunks) return false;
+  const size_t c = w.populated.fetch_add(1, std::memory_order_relaxed);
+  if (c >= w.chunks) return false;
+  if (madvise(reinterpret_cast<void*>(first_whole_page(w) + c * kChunkBytes), kChunkBytes, MADV_POPULATE_WRITE) != 0)
+    w.populated.store(w.chunks, std::memory_order_relaxed);
+  return true;
+#else
+  (void)w;
+  return false;
+#endif
+}
+
 // A worker takes ready lanes a tick at a time until the soundtrack is
 // written; with none ready it waits until a tick ends somewhere. Taking and
 // letting go of a lane under the lock hands its state from one thread to
@@ -597,7 +636,7 @@ void worker(Work& w) {
       hold.unlock();
       const auto until = std::chrono::steady_clock::now() + kWatch;
       while (w.ticks_done.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-        syn_cpu_relax();
+        if (!populate_next(w)) syn_cpu_relax();
       hold.lock();
       if (w.ticks_done.load(std::memory_order_relaxed) == seen && !w.finished) w.wake.wait(hold);
       continue;
@@ -664,6 +703,7 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   syn_progress_start();
   for (size_t j = 0; j < w.value_bytes + SYN_VALUE_PADDING; ++j) w.values.push_back(song.values[j] * 0.0078125f);
   plan_lanes(w, threads);
+  plan_populate(w);
   int blocks = song.ticks * kBlocksPerTick;
   w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
   w.block_seed.assign(blocks, 0);
