@@ -58,16 +58,17 @@ namespace {
 
 // Ticks a lane may run ahead of its readers. An instrument sounds for a
 // while and is then quiet, so it runs ahead of the global chain while quiet
-// and falls back while it sounds: six ticks of quads (1.3 MB each) ride that
-// out. The pieces of one chain sound together, so three ticks of a cut's
-// handover (up to 0.2 MB each) are enough; a song export holds these besides
-// the song.
-constexpr int kQuadTicks = 6;
-constexpr int kCutTicks = 3;
+// and falls back while it sounds: five ticks of quads (1.7 MB each) ride that
+// out. The pieces of one chain sound together, so a cut's handover (up to
+// 0.2 MB a tick) needs fewer, but the longest pieces decide when the song
+// ends, and on many cores four ticks for more cuts pay better than a sixth
+// tick of quads. A song export holds these besides the song.
+constexpr int kQuadTicks = 5;
+constexpr int kCutTicks = 4;
 constexpr size_t kCutFrames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
 // What all cuts' rings may hold together, so that the memory a render takes
 // does not grow with the machine's cores.
-constexpr size_t kCutBytes = 3u << 20;
+constexpr size_t kCutBytes = 4800u << 10;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
