@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "unit_harness.h"
@@ -149,24 +150,27 @@ TEST_F(Dll, AReverbLineIsTwentyFourFramesLongerOnTheRight) {
 
 }  // namespace
 
+// Read offsets that move slowly and fast, shallow and deep, across the
+// phase's wrap, standing still, and with no depth at all.
+struct Modulation {
+  double rate, depth;
+  float phase;
+};
+const Modulation kModulations[] = {
+    {0.28125, 0.46875, 0.0f},    // the song's melodic echo: slow and moderate
+    {0.3515625, 0.6328125, 0.9f},  // deeper, starting just before the wrap
+    {0.0, 0.5, 0.25f},           // a phase that stands still off zero
+    {0.9, 0.99, 0.0f},           // fast and deep: the offset moves every frame
+    {0.05, 1.0, 0.5f},           // very slow, the deepest
+    {0.5, 0.0, 0.125f},          // no depth: offset 0, the phase still moves
+};
+
 // The block renderer takes a run of read offsets at once and skips the sine
 // where the offset cannot have moved: the offsets and the phase it leaves
-// must be those of the unit frame by frame, for slow and fast rates, shallow
-// and deep modulation, and across the phase's wrap.
+// must be those of the unit frame by frame.
 TEST(DllOffsets, ARunOfOffsetsEqualsTheUnitFrameByFrame) {
-  struct Case {
-    double rate, depth;
-    float phase;
-  } cases[] = {
-      {0.28125, 0.46875, 0.0f},    // the song's melodic echo: slow and moderate
-      {0.3515625, 0.6328125, 0.9f},  // deeper, starting just before the wrap
-      {0.0, 0.5, 0.25f},           // a phase that stands still off zero
-      {0.9, 0.99, 0.0f},           // fast and deep: the offset moves every frame
-      {0.05, 1.0, 0.5f},           // very slow, the deepest
-      {0.5, 0.0, 0.125f},          // no depth: offset 0, the phase still moves
-  };
   constexpr int kFrames = 20000;
-  for (const Case& c : cases) {
+  for (const Modulation& c : kModulations) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << " depth " << c.depth);
     // Records are large; only their phase matters here.
     static SynDelayLine plain, run;
@@ -185,5 +189,35 @@ TEST(DllOffsets, ARunOfOffsetsEqualsTheUnitFrameByFrame) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(got_largest, largest);
     EXPECT_EQ(run.phase, plain.phase);
+  }
+}
+
+// A one-line echo whose offset moves runs its offsets, line and DC blocker
+// in one loop over a block: every output bit and the state it leaves (the
+// line, its write position and damping, the blocker, the phase) must be
+// those of the unit frame by frame, past the line's first wrap.
+TEST(DllOffsets, AMovingEchoOverBlocksEqualsTheUnitFrameByFrame) {
+  constexpr int kFrames = 30000;  // past the 25,200 frames of the line
+  const uint8_t byte[8] = {0, 0, 0, 0, 0, 0, 16, 1};
+  for (const Modulation& c : kModulations) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " depth " << c.depth);
+    const float value[8] = {0.75f, 0.5f, 0.8125f, 0.296875f, static_cast<float>(c.rate), static_cast<float>(c.depth)};
+    // The line and the record after it, which holds the blocker.
+    static SynDelayLine plain[2], block[2];
+    for (SynDelayLine* r : {plain, block}) {
+      r[0] = SynDelayLine{};
+      r[1] = SynDelayLine{};
+      r[0].phase = c.phase;
+    }
+    std::vector<double> expected(kFrames), got(kFrames);
+    uint32_t seed = 12345;
+    for (int s = 0; s < kFrames; ++s) {
+      seed = seed * 1664525u + 1013904223u;
+      got[s] = (static_cast<int32_t>(seed) / 2147483648.0) * (s % 5000 < 2500 ? 1.0 : 0.0);
+      expected[s] = syn_delay_frame(value, byte, plain, got[s]);
+    }
+    for (int s = 0; s < kFrames; s += 420) syn_delay_moving_line(value, byte, block, &got[s], 1, std::min(420, kFrames - s));
+    EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), sizeof(double) * kFrames));
+    EXPECT_EQ(0, std::memcmp(plain, block, sizeof plain));
   }
 }
