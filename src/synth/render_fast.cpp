@@ -58,7 +58,7 @@ namespace {
 
 // Ticks a lane may run ahead of its readers. An instrument sounds for a
 // while and is then quiet, so it runs ahead of the global chain while quiet
-// and falls back while it sounds: five ticks of quads (1.7 MB each) ride that
+// and falls back while it sounds: five ticks of quads (1.3 MB each) ride that
 // out. The pieces of one chain sound together, so a cut's handover (up to
 // 0.2 MB a tick) needs fewer, but the longest pieces decide when the song
 // ends, and on many cores four ticks for more cuts pay better than a sixth
@@ -75,8 +75,8 @@ constexpr int kMaxCuts = 16;
 // The share of an even split of the work above which a piece is cut.
 constexpr double kPieceShare = 0.6;
 // How long a worker with no ready lane watches for one before it sleeps: a
-// tick of a lane takes a few hundred microseconds, and a core that sleeps
-// longer than that gives up its caches and is slow to wake.
+// tick of a lane takes a few hundred microseconds, and a thread that sleeps
+// waits to be woken, on a busy machine behind other work.
 constexpr std::chrono::microseconds kWatch{1000};
 
 inline void syn_cpu_relax() {
