@@ -114,7 +114,7 @@ inline double syn_delay_lines(const float* value, const uint8_t* byte, SynDelayL
 
 // The same unit over frames 0 to n - 1 of a block, one line at a time
 // (four side by side, so that their feedback paths overlap): x[s * stride]
-// is frame s's input and takes its output, m[s] its read offset. Exact when
+// is frame s's input and takes its output, m(s) its read offset. Exact when
 // no frame reads what an earlier frame of the block wrote, that is when
 // every line is more than n - 1 frames longer than the largest offset.
 inline bool syn_delay_lines_apart(const uint8_t* byte, int largest_m, int n) {
@@ -125,10 +125,11 @@ inline bool syn_delay_lines_apart(const uint8_t* byte, int largest_m, int n) {
 
 // Lines lines side by side over the block; the group that holds the unit's
 // last line also runs the DC blocker (kept in `blocker`), in the same loop,
-// so that the two feedback paths overlap too.
-template <int Lines, bool Last>
+// so that the two feedback paths overlap too. Each group asks m once a frame,
+// in frame order.
+template <int Lines, bool Last, typename Offsets>
 inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
-                                 const double* in, const int* m, double* acc, int n, double* x, int stride,
+                                 const double* in, Offsets& m, double* acc, int n, double* x, int stride,
                                  SynDelayLine* blocker) {
   float* memory[Lines];
   int w[Lines], length[Lines];
@@ -142,8 +143,9 @@ inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, 
   float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
   for (int s = 0; s < n; ++s) {
     double sum = acc[s];
+    const int offset = m(s);
     for (int j = 0; j < Lines; ++j) {
-      int r = w[j] + m[s];
+      int r = w[j] + offset;
       if (r >= length[j]) r -= length[j];
       double d = memory[j][r];
       sum += d;
@@ -172,9 +174,9 @@ inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, 
 }
 
 // Lines in groups of four, two and one; the last group also blocks DC.
-template <int Lines>
+template <int Lines, typename Offsets>
 inline int syn_delay_groups(SynDelayLine* record, const uint16_t* lengths, int lines, int j, double damp,
-                            double feedback, const double* in, const int* m, double* acc, int n, double* x,
+                            double feedback, const double* in, Offsets& m, double* acc, int n, double* x,
                             int stride) {
   for (; j + Lines <= lines; j += Lines) {
     if (j + Lines == lines)
@@ -187,45 +189,9 @@ inline int syn_delay_groups(SynDelayLine* record, const uint16_t* lengths, int l
   return j;
 }
 
-// A one-line echo whose read offset moves, over frames 0 to n - 1 where no
-// frame reads what an earlier one wrote: the offsets' phase, the line and
-// the DC blocker in one loop, so that their three recurrences overlap.
-inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDelayLine* record, double* x,
-                                  int stride, int n) {
-  double pregain = value[0], dry = value[1], feedback = value[2], damp = value[3];
-  SynOffsetWalk o = syn_offset_walk(record, value[4], value[5]);
-  float* memory = record->memory;
-  const int length = syn_delay_times[byte[6]];
-  int w = record->write;
-  float state = record->damp;
-  SynDelayLine* blocker = record + 1;
-  float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
-  for (int s = 0; s < n; ++s) {
-    const int m = syn_offset_next(o);
-    double v = x[s * stride];
-    double sum = v * dry;
-    int r = w + m;
-    if (r >= length) r -= length;
-    double d = memory[r];
-    sum += d;
-    double next = d * (1.0 - damp) + damp * state;
-    state = static_cast<float>(next);
-    memory[w] = static_cast<float>(next * feedback + v * pregain * pregain);
-    if (++w >= length) w -= length;
-    double y = sum - dc_in + SYN_DC_COEFFICIENT * dc_out;
-    dc_in = static_cast<float>(sum);
-    dc_out = static_cast<float>(y);
-    x[s * stride] = y;
-  }
-  record->phase = o.phase;
-  record->write = w;
-  record->damp = state;
-  blocker->dc_in = dc_in;
-  blocker->dc_out = dc_out;
-}
-
-inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,
-                            const int* m, int n) {
+template <typename Offsets>
+inline void syn_delay_block_by(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,
+                               Offsets& m, int n) {
   double pregain = value[0], dry = value[1], feedback = value[2], damp = value[3];
   int index = byte[6], lines = byte[7];
   constexpr int kMost = 512;
@@ -239,6 +205,24 @@ inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLin
   int j = syn_delay_groups<4>(record, lengths, lines, 0, damp, feedback, in, m, acc, n, x, stride);
   j = syn_delay_groups<2>(record, lengths, lines, j, damp, feedback, in, m, acc, n, x, stride);
   syn_delay_groups<1>(record, lengths, lines, j, damp, feedback, in, m, acc, n, x, stride);
+}
+
+// With the offsets of the block given, m[s] for frame s.
+inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,
+                            const int* m, int n) {
+  auto given = [m](int s) { return m[s]; };
+  syn_delay_block_by(value, byte, record, x, stride, given, n);
+}
+
+// A one-line echo whose read offset moves: the offsets' walk runs inside the
+// line's loop, so that its recurrence overlaps the line's and the DC
+// blocker's. (With more lines each group would walk on.)
+inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDelayLine* record, double* x,
+                                  int stride, int n) {
+  SynOffsetWalk o = syn_offset_walk(record, value[4], value[5]);
+  auto walk = [&o](int) { return syn_offset_next(o); };
+  syn_delay_block_by(value, byte, record, x, stride, walk, n);
+  record->phase = o.phase;
 }
 
 inline double syn_delay_frame(const float* value, const uint8_t* byte, SynDelayLine* record, double x) {

@@ -202,8 +202,10 @@ TEST(DllOffsets, AMovingEchoOverBlocksEqualsTheUnitFrameByFrame) {
   for (const Modulation& c : kModulations) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << " depth " << c.depth);
     const float value[8] = {0.75f, 0.5f, 0.8125f, 0.296875f, static_cast<float>(c.rate), static_cast<float>(c.depth)};
-    // The line and the record after it, which holds the blocker.
-    static SynDelayLine plain[2], block[2];
+    // Two records of the store each, as a unit takes them: the line, and
+    // the one after it that holds the blocker.
+    SynDelayLine* plain = &syn_delay_buffer[0];
+    SynDelayLine* block = &syn_delay_buffer[2];
     for (SynDelayLine* r : {plain, block}) {
       r[0] = SynDelayLine{};
       r[1] = SynDelayLine{};
@@ -218,6 +220,9 @@ TEST(DllOffsets, AMovingEchoOverBlocksEqualsTheUnitFrameByFrame) {
     }
     for (int s = 0; s < kFrames; s += 420) syn_delay_moving_line(value, byte, block, &got[s], 1, std::min(420, kFrames - s));
     EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), sizeof(double) * kFrames));
-    EXPECT_EQ(0, std::memcmp(plain, block, sizeof plain));
+    EXPECT_EQ(0, std::memcmp(plain, block, 2 * sizeof(SynDelayLine)));
   }
+  // The store as the next test expects it.
+  syn_delay_note_used(4);
+  syn_delay_clear();
 }
