@@ -1,5 +1,6 @@
 // The capture's three stages and the whole, side by side in one run, in
-// frames a second:
+// frames of the range a second (with --from, the frames before it are drawn
+// first, as in a capture, and left out of the rates):
 //   render     every frame drawn (the window shows ten a second, as in a
 //              capture), nothing read back;
 //   read-back  the same with each frame read back and handed to the
@@ -88,24 +89,27 @@ bool keep_sample(void* target, int64_t k, const uint8_t* rows, std::string&) {
   return true;
 }
 
-// Times a stage from now, for so many frames.
+// Times a stage from now, for the frames of the range: the pre-roll before
+// them, when there is one, is left out.
 struct Timing {
   Clock::time_point start = Clock::now();
   double cpu = cpu_seconds();
-  Rate of(int64_t frames) const {
+  Rate of(int64_t frames, const PhaseTimes& preroll = {}) const {
     Rate r;
-    r.frames_per_second = frames / seconds_since(start);
-    r.cpu_ms_per_frame = (cpu_seconds() - cpu) * 1000 / frames;
+    r.frames_per_second = frames / (seconds_since(start) - preroll.preroll);
+    r.cpu_ms_per_frame = (cpu_seconds() - cpu - preroll.preroll_cpu) * 1000 / frames;
     return r;
   }
 };
 
-Rate frames_rate(const CaptureArgs& args, int64_t first, int64_t end, bool serial, StoreFrame store, void* target) {
+Rate frames_rate(const CaptureArgs& args, int64_t first, int64_t end, bool serial, bool read_back, StoreFrame store,
+                void* target) {
   FrameRun run;
   run.rate = args.fps;
   run.first = first;
   run.end = end;
   run.serial = serial;
+  run.read_back = read_back;
   run.store = store;
   run.target = target;
   PhaseTimes phases;
@@ -116,9 +120,9 @@ Rate frames_rate(const CaptureArgs& args, int64_t first, int64_t end, bool seria
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return {};
   }
-  Rate rate = timing.of(end);
+  Rate rate = timing.of(end - first, phases);
   rate.phases = phases;
-  rate.frames = end;
+  rate.frames = end - first;
   return rate;
 }
 
@@ -152,13 +156,13 @@ Rate encoder_rate(const CaptureArgs& args, int64_t first, int64_t end, const Sam
     if (ok && finished) rate = timing.of(frames);
   } else {
     pipe_seconds = 0;
-    Rate drawn = frames_rate(a, first, end, serial, to_encoder, &encoder);
+    Rate drawn = frames_rate(a, first, end, serial, true, to_encoder, &encoder);
     bool finished = finish_encoder(encoder, error);
     // The whole counts until ffmpeg has written the last frame.
     if (drawn.frames_per_second > 0 && finished) {
-      rate = timing.of(end);
+      rate = timing.of(end - first, drawn.phases);
       rate.phases = drawn.phases;
-      rate.frames = end;
+      rate.frames = end - first;
       rate.pipe_ms_per_frame = pipe_seconds * 1000 / (end - first);
     }
   }
@@ -194,8 +198,8 @@ int main(int argc, char** argv) {
   sample.blocks = std::min<int64_t>(4, std::max<int64_t>(1, (end - first) / sample.block));
   sample.frames.assign(static_cast<size_t>(sample.blocks * sample.block), std::vector<uint8_t>(frame_bytes));
 
-  const Rate render = frames_rate(args, end, end, false, throw_away, nullptr);
-  const Rate readback = frames_rate(args, first, end, false, keep_sample, &sample);
+  const Rate render = frames_rate(args, first, end, false, false, throw_away, nullptr);
+  const Rate readback = frames_rate(args, first, end, false, true, keep_sample, &sample);
   const Rate encode = encoder_rate(args, first, end, &sample, false);
   const Rate whole = encoder_rate(args, first, end, nullptr, false);
   const Rate serial = encoder_rate(args, first, end, nullptr, true);

@@ -2,6 +2,8 @@
 
 #include <SDL/SDL.h>
 
+#include <time.h>
+
 #include <chrono>
 
 #include "readback.h"
@@ -15,6 +17,12 @@ using PhaseClock = std::chrono::steady_clock;
 // since each clears what it draws into and the feedback copy reads the
 // frame's own scene pass. The last frame is always shown.
 constexpr std::chrono::milliseconds kShownEvery{100};
+
+static double process_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 // Adds the time since the last mark to a phase, when phases are timed.
 struct PhaseMark {
@@ -50,12 +58,19 @@ RunEnd run_frames(const FrameRun& run, std::string& error) {
 
   VirtualClock clock{run.rate};
   RunEnd result = RunEnd::done;
-  PhaseMark mark{run.phases};
-  PhaseClock::time_point next_shown = PhaseClock::now();
+  const PhaseClock::time_point started = PhaseClock::now();
+  const double started_cpu = run.phases ? process_seconds() : 0;
+  PhaseMark mark{nullptr};
+  PhaseClock::time_point next_shown = started;
   for (int64_t k = 0; k < run.end && result == RunEnd::done; ++k) {
+    if (k == run.first && run.phases) {
+      mark = PhaseMark{run.phases};
+      run.phases->preroll = std::chrono::duration<double>(mark.at - started).count();
+      run.phases->preroll_cpu = process_seconds() - started_cpu;
+    }
     draw_frame(clock, k);
     mark.to(&PhaseTimes::draw);
-    if (k >= run.first) {
+    if (k >= run.first && run.read_back) {
       if (readback_full(readback) && !free_oldest(readback, writer, error)) result = RunEnd::failed;
       mark.to(&PhaseTimes::wait);
       if (result == RunEnd::done && !readback_issue(readback, k, error)) result = RunEnd::failed;

@@ -14,16 +14,20 @@
 
 enum class RunEnd { done, failed, window_closed };
 
-// Where the render thread's time goes, summed over the frames, in seconds;
-// the benchmark asks for it to show which step grows when the encoder runs.
+// Where the render thread's time goes, summed over the frames of the range,
+// in seconds, and the time it took to draw the frames before them; the
+// benchmark asks for it to show which step grows when the encoder runs, and
+// to give rates of the range alone.
 struct PhaseTimes {
   double draw = 0, issue = 0, collect = 0, wait = 0, swap = 0;
+  double preroll = 0, preroll_cpu = 0;  // wall and process time
 };
 
 struct FrameRun {
   FrameRate rate;
   int64_t first = 0, end = 0;  // the range to store
   bool serial = false;
+  bool read_back = true;  // false: the range is drawn only (the benchmark's render stage)
   StoreFrame store = nullptr;
   void* target = nullptr;
   Progress* progress = nullptr;  // counts every frame drawn, pre-roll too
