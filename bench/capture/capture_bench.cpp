@@ -94,10 +94,10 @@ bool keep_sample(void* target, int64_t k, const uint8_t* rows, std::string&) {
 struct Timing {
   Clock::time_point start = Clock::now();
   double cpu = cpu_seconds();
-  Rate of(int64_t frames, const PhaseTimes& preroll = {}) const {
+  Rate of(int64_t frames, const PhaseTimes& run = {}) const {
     Rate r;
-    r.frames_per_second = frames / (seconds_since(start) - preroll.preroll);
-    r.cpu_ms_per_frame = (cpu_seconds() - cpu - preroll.preroll_cpu) * 1000 / frames;
+    r.frames_per_second = frames / (seconds_since(start) - run.preroll);
+    r.cpu_ms_per_frame = (cpu_seconds() - cpu - run.preroll_cpu) * 1000 / frames;
     return r;
   }
 };

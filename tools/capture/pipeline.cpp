@@ -18,6 +18,7 @@ using PhaseClock = std::chrono::steady_clock;
 // frame's own scene pass. The last frame is always shown.
 constexpr std::chrono::milliseconds kShownEvery{100};
 
+// Processor time of this process, all its threads.
 static double process_seconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
