@@ -98,7 +98,9 @@ TEST(WavTool, FloatFileAndEnvelopeTableHoldTheRenderedValuesExactly) {
   std::string wav = scratch_dir() + "/song.wav", env = scratch_dir() + "/env.f32";
   ProcessResult r = run_tool({wav, "--envelopes", env});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("rendering"), std::string::npos) << "progress on standard error";
+  EXPECT_NE(r.err.find("rendering: 10%"), std::string::npos) << "progress on standard error";
+  // Each tenth logged has a rate, however soon it came.
+  EXPECT_EQ(r.err.find(" 0.0 ticks/s"), std::string::npos) << r.err;
   EXPECT_TRUE(holds_the_song(wav));
 
   std::string bytes = read_file(env);

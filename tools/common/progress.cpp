@@ -26,7 +26,9 @@ Progress progress_start(const char* label, const char* unit, int64_t total) {
 
 static void update_rate(Progress& p, int64_t done, Clock::time_point now) {
   double since = seconds_between(p.mark, now);
-  if (since < 0.5) return;
+  // Over the time so far until the first mark moves, so that a job done in
+  // less than half a second has a rate too; then over half a second or more.
+  if (since <= 0 || (since < 0.5 && p.mark != p.started)) return;
   p.rate = (done - p.mark_done) / since;
   if (since > 3.0) {
     p.mark = now;
