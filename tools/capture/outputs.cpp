@@ -191,8 +191,10 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   encoder.user_path = args.out;
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
   encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
-  // At the picture's own size the encoder keeps up with the drawing; scaled
-  // up, its work grows with the pixels and it becomes the slower half.
+  // At the picture's own size the encoder about keeps up with the drawing
+  // (over the whole show the two are as fast; drawing is the slower in the
+  // first scenes, encoding in some later ones); scaled up, its work grows
+  // with the pixels and it becomes the slower half.
   const bool encoder_faster = static_cast<int64_t>(args.width) * args.height <= kCaptureWidth * kCaptureHeight;
   return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path),
                        written_path.empty() ? out_fd : -1, encoder_faster, encoder, error);
