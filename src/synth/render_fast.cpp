@@ -162,6 +162,7 @@ struct Work {
   size_t cut_bytes = 0;  // held by all cuts' rings
   std::mutex lock;
   std::condition_variable wake;
+  int sleeping = 0;  // workers waiting on `wake` (under the lock)
   bool finished = false;
   std::atomic<uint64_t> ticks_done{0};  // ticks finished on all lanes, counted under the lock
   // The soundtrack's pages that idle workers have had the system put in
@@ -639,7 +640,11 @@ void worker(Work& w) {
       while (w.ticks_done.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
         if (!populate_next(w)) syn_cpu_relax();
       hold.lock();
-      if (w.ticks_done.load(std::memory_order_relaxed) == seen && !w.finished) w.wake.wait(hold);
+      if (w.ticks_done.load(std::memory_order_relaxed) == seen && !w.finished) {
+        ++w.sleeping;
+        w.wake.wait(hold);
+        --w.sleeping;
+      }
       continue;
     }
     Lane& lane = w.lane[l];
@@ -657,10 +662,12 @@ void worker(Work& w) {
       return;
     }
     // One sleeper for every lane this tick made ready, beyond the one this
-    // thread takes next.
+    // thread takes next; with none asleep (one thread, or all watching) the
+    // lock is let go at once.
+    if (w.sleeping == 0) continue;
     int ready_lanes = 0;
     for (int k = 0; k < w.lanes; ++k) ready_lanes += ready(w, k) ? 1 : 0;
-    for (int k = 1; k < ready_lanes; ++k) w.wake.notify_one();
+    for (int k = 1; k < std::min(ready_lanes, w.sleeping + 1); ++k) w.wake.notify_one();
   }
 }
 
