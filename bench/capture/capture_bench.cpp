@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
             error.c_str());
     return 2;
   }
+  share_cores_with_encoder(args);
   if (start_show(error) != ShowStart::ready) {
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return 1;

@@ -1,5 +1,6 @@
 // The capture tool run as a user runs it, on the test display.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -231,9 +232,28 @@ TEST(CaptureTool, ProgressCountsThePreRollAndShowsRateAndTimeLeft) {
   EXPECT_NE(r.out.find("310/310 frames"), std::string::npos) << r.out;
 }
 
+// The environment the encoder of a capture into a scratch folder starts
+// with: it inherits the one the capture gave itself.
+std::string encoder_environment(std::vector<std::string> args, const std::vector<std::string>& env) {
+  std::string dir = make_dir("environ");
+  args.insert(args.begin(), {capture_tool(), "--out", dir + "/show.mkv"});
+  Process p = start_process(args, env);
+  // Read once the encoder's exec has laid out its environment: for a
+  // moment after its name changes there is none yet.
+  std::string environ;
+  EXPECT_TRUE(wait_until([&] {
+    pid_t encoder = child_named(p.pid, "ffmpeg");
+    if (encoder > 0) environ = read_file("/proc/" + std::to_string(encoder) + "/environ");
+    return !environ.empty();
+  }));
+  kill(p.pid, SIGTERM);
+  wait_process(p, 120000);
+  remove_dir(dir);
+  return environ;
+}
+
 // The SDL 1.2 layer over SDL2 draws unscaled only when told so before SDL
-// starts; the capture tells itself, unless the user said otherwise. Its
-// encoder inherits the environment the capture gave itself.
+// starts; the capture tells itself, unless the user said otherwise.
 TEST(CaptureTool, TurnsOffTheCompatibilityLayersScalingUnlessTheUserSetIt) {
   struct Case {
     std::vector<std::string> env;
@@ -241,20 +261,33 @@ TEST(CaptureTool, TurnsOffTheCompatibilityLayersScalingUnlessTheUserSetIt) {
   };
   for (const Case& c : {Case{{"SDL12COMPAT_OPENGL_SCALING"}, "SDL12COMPAT_OPENGL_SCALING=0"},
                         Case{{"SDL12COMPAT_OPENGL_SCALING=1"}, "SDL12COMPAT_OPENGL_SCALING=1"}}) {
-    std::string dir = make_dir("scaling");
-    Process p = start_process({capture_tool(), "--out", dir + "/show.mkv"}, c.env);
-    // Read once the encoder's exec has laid out its environment: for a
-    // moment after its name changes there is none yet.
-    std::string environ;
-    ASSERT_TRUE(wait_until([&] {
-      pid_t encoder = child_named(p.pid, "ffmpeg");
-      if (encoder > 0) environ = read_file("/proc/" + std::to_string(encoder) + "/environ");
-      return !environ.empty();
-    }));
-    kill(p.pid, SIGTERM);
-    wait_process(p, 120000);
+    std::string environ = encoder_environment({}, c.env);
     EXPECT_NE(environ.find(std::string(c.seen) + '\0'), std::string::npos) << c.seen;
-    remove_dir(dir);
+  }
+}
+
+// Scaled up, where the encoder is the slower half, the rasteriser gets two
+// fifths of the cores (at least two), unless the user chose its threads; at
+// the picture's own size it keeps them all.
+TEST(CaptureTool, AScaledUpVideoLeavesTheEncoderMostCoresUnlessTheUserChose) {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const int cores = CPU_COUNT(&set), share = std::max(2, cores * 2 / 5);
+  const std::string held = share < cores ? "LP_NUM_THREADS=" + std::to_string(share) : "";
+  struct Case {
+    std::vector<std::string> args, env;
+    std::string seen;  // empty: no LP_NUM_THREADS at all
+  };
+  for (const Case& c : {Case{{"--size", "1920x1440"}, {"LP_NUM_THREADS"}, held},
+                        Case{{"--size", "1920x1440"}, {"LP_NUM_THREADS=3"}, "LP_NUM_THREADS=3"},
+                        Case{{}, {"LP_NUM_THREADS"}, ""}}) {
+    const std::string environ = '\0' + encoder_environment(c.args, c.env);
+    const std::string what = c.args.empty() ? "own size" : c.args[1];
+    if (c.seen.empty()) {
+      EXPECT_EQ(environ.find("LP_NUM_THREADS="), std::string::npos) << what;
+    } else {
+      EXPECT_NE(environ.find('\0' + c.seen + '\0'), std::string::npos) << what << ": " << c.seen;
+    }
   }
 }
 

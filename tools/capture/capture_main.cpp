@@ -185,6 +185,7 @@ int capture_show(Capture& c) {
   const std::string& written = a.frames ? a.frames_dir : a.out;
   capture_written = written;
   atexit(on_unexpected_exit);
+  share_cores_with_encoder(a);
   ShowStart show = start_show(error);
   atexit(on_unexpected_exit);  // again, to come before SDL's own clean-up
   if (show == ShowStart::window_closed) window_closed(written);

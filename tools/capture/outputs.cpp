@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,18 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, b
   return true;
 }
 
+bool encoder_is_slower_half(const CaptureArgs& args) {
+  return !args.frames && static_cast<int64_t>(args.width) * args.height > kCaptureWidth * kCaptureHeight;
+}
+
+void share_cores_with_encoder(const CaptureArgs& args) {
+  if (!encoder_is_slower_half(args)) return;
+  cpu_set_t set;
+  const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  const int threads = std::max(2, cores * 2 / 5);
+  if (threads < cores) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std::string& written_path, int out_fd,
                  EncoderInputs& inputs, VideoEncoder& encoder, std::string& error) {
   std::vector<int16_t> pcm = range_soundtrack(args.fps, first, end);
@@ -191,13 +204,8 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   encoder.user_path = args.out;
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
   encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
-  // At the picture's own size the encoder about keeps up with the drawing
-  // (over the whole show the two are as fast; drawing is the slower in the
-  // first scenes, encoding in some later ones); scaled up, its work grows
-  // with the pixels and it becomes the slower half.
-  const bool encoder_faster = static_cast<int64_t>(args.width) * args.height <= kCaptureWidth * kCaptureHeight;
   return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path),
-                       written_path.empty() ? out_fd : -1, encoder_faster, encoder, error);
+                       written_path.empty() ? out_fd : -1, !encoder_is_slower_half(args), encoder, error);
 }
 
 void remove_inputs(EncoderInputs& inputs) {

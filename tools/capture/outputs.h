@@ -32,6 +32,17 @@ struct VideoEncoder {
 struct EncoderInputs {
   ScratchFile audio, chapters;
 };
+// Scaled up, the encoder's work grows with the pixels and it is the slower
+// half of a video capture; at the picture's own size the two are about as
+// fast (drawing the slower in the first scenes, encoding in some later ones).
+bool encoder_is_slower_half(const CaptureArgs& args);
+// Where it is, the renderer's rasterising threads (llvmpipe's) are held to
+// two fifths of the cores: each frame they rasterise in a burst on every
+// core, which would take the encoder's cores from it again and again, while
+// fewer of them still draw well ahead of it. The user's own LP_NUM_THREADS
+// stands. Called before the show starts.
+void share_cores_with_encoder(const CaptureArgs& args);
+
 // ffmpeg for frames [first, end) of a capture, with the soundtrack and the
 // chapters of the range as scratch files. It writes the file written_path
 // names or, when that is empty, into out_fd as it stands (a device, a FIFO,
