@@ -22,10 +22,10 @@ inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) 
 // give them, one frame at a time. The offset is an integer that moves
 // slowly, so the sine is only taken where it may have changed: the offset
 // grows with the sine value (every step from sine to offset rounds
-// monotonically), the sine moves by at most as much as its argument, and so
-// while the argument stays within `reach` of the last one whose sine was
-// taken, whose offset is known to hold over that whole reach, the offset is
-// the same.
+// monotonically), and the phase only moves forward (until it wraps), so
+// while the argument stays less than `reach` ahead of the last one whose
+// sine was taken, the sine has not yet moved as far as the offset's next
+// rounding point up or down, and the offset is the same.
 struct SynOffsetWalk {
   double step, depth4;
   float phase;
@@ -42,6 +42,23 @@ inline int syn_offset_bound(const SynOffsetWalk& o) {
   return static_cast<int>(std::ceil(2.0 * o.depth4 * SYN_DELAY_MOD_SCALE)) + 1;
 }
 
+// How far ahead of x the sine stays less than `up` above and `down` below
+// sin x (both above 0). Over h ahead the sine moves by cos x h plus at most
+// h^2 / 2 either way; cos x is known to within a bound from the sine, and
+// its sign from the quarter x lies in, away from the quarters' ends.
+inline double syn_sine_reach(double x, double sine, double up, double down) {
+  constexpr double kQuarter = SYN_TWO_PI / 4.0, kEdge = 1e-6;
+  double c = std::sqrt(std::max(0.0, (1.0 - sine) * (1.0 + sine))) + 1e-7;
+  double hi = c, lo = -c;  // bounds on cos x
+  if (x < kQuarter - kEdge || x > 3.0 * kQuarter + kEdge) lo = 0.0;
+  else if (x > kQuarter + kEdge && x < 3.0 * kQuarter - kEdge) hi = 0.0;
+  // The roots of h^2 / 2 + hi h = up and h^2 / 2 - lo h = down, in the
+  // form that does not cancel.
+  double rise = 2.0 * up / (hi + std::sqrt(hi * hi + 2.0 * up));
+  double fall = 2.0 * down / (-lo + std::sqrt(lo * lo + 2.0 * down));
+  return std::min(rise, fall) * (1.0 - 1e-6);
+}
+
 inline int syn_offset_next(SynOffsetWalk& o) {
   double next = syn_fraction(o.phase + o.step);
   o.phase = static_cast<float>(next);
@@ -52,16 +69,18 @@ inline int syn_offset_next(SynOffsetWalk& o) {
   // Covers the library sine's own error and the rounding of the bounds.
   constexpr double kSlack = 1e-9;
   double x = SYN_TWO_PI * next;  // the unrounded phase, as the unit takes it
-  if (std::fabs(x - o.anchor) > o.reach) {
+  double ahead = x - o.anchor;
+  if (!(ahead >= 0.0 && ahead <= o.reach)) {
     double sine = std::sin(x);
     o.held = offset(sine);
-    // Half the way to where the offset would round the other way, checked
-    // at both ends.
+    // The room to where the offset would round the other way, up and down,
+    // checked at both ends.
     double v = (1.0 + sine) * scale;
-    double room = (0.5 - std::fabs(v - o.held)) / scale * 0.5;
+    double up = (o.held + 0.5 - v) / scale - kSlack, down = (v - (o.held - 0.5)) / scale - kSlack;
     o.anchor = x;
     o.reach = -1.0;
-    if (room > kSlack && offset(sine - room) == o.held && offset(sine + room) == o.held) o.reach = room - kSlack;
+    if (up > 0.0 && down > 0.0 && offset(sine + up) == o.held && offset(sine - down) == o.held)
+      o.reach = syn_sine_reach(x, sine, up, down) - kSlack;
   }
   return o.held;
 }

@@ -151,7 +151,8 @@ TEST_F(Dll, AReverbLineIsTwentyFourFramesLongerOnTheRight) {
 }  // namespace
 
 // Read offsets that move slowly and fast, shallow and deep, across the
-// phase's wrap, standing still, and with no depth at all.
+// phase's wrap and the sine's turning points, standing still, and with no
+// depth at all.
 struct Modulation {
   double rate, depth;
   float phase;
@@ -159,6 +160,8 @@ struct Modulation {
 const Modulation kModulations[] = {
     {0.28125, 0.46875, 0.0f},    // the song's melodic echo: slow and moderate
     {0.3515625, 0.6328125, 0.9f},  // deeper, starting just before the wrap
+    {0.3515625, 0.7734375, 0.245f},  // the distorted echo's, over the top of the sine
+    {0.296875, 0.6328125, 0.745f},   // the melody's, over the bottom of the sine
     {0.0, 0.5, 0.25f},           // a phase that stands still off zero
     {0.9, 0.99, 0.0f},           // fast and deep: the offset moves every frame
     {0.05, 1.0, 0.5f},           // very slow, the deepest
