@@ -8,9 +8,12 @@
 
 #include "unit_common.h"
 
+// How far the modulation phase moves each frame.
+inline double syn_delay_phase_step(double rate) { return rate * rate * rate * rate / SYN_DELAY_MOD_SCALE; }
+
 // Read offset m from the modulation phase kept in the unit's first record.
 inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) {
-  double phase = syn_fraction(first->phase + rate * rate * rate * rate / SYN_DELAY_MOD_SCALE);
+  double phase = syn_fraction(first->phase + syn_delay_phase_step(rate));
   first->phase = static_cast<float>(phase);
   double depth4 = depth * depth * depth * depth;
   // Depth 0 gives m = 0 whatever the sine says.
@@ -34,7 +37,7 @@ struct SynOffsetWalk {
 };
 
 inline SynOffsetWalk syn_offset_walk(const SynDelayLine* first, double rate, double depth) {
-  return {rate * rate * rate * rate / SYN_DELAY_MOD_SCALE, depth * depth * depth * depth, first->phase};
+  return {syn_delay_phase_step(rate), depth * depth * depth * depth, first->phase};
 }
 
 // The largest offset the walk can give.
@@ -100,7 +103,7 @@ inline int syn_delay_offsets(SynDelayLine* first, double rate, double depth, int
 // A phase at +0 that moves by 0 stays there: such a unit reads at the same
 // offset in every frame.
 inline bool syn_delay_phase_fixed(const SynDelayLine* first, double rate) {
-  return rate * rate * rate * rate / SYN_DELAY_MOD_SCALE == 0.0 && first->phase == 0.0f &&
+  return syn_delay_phase_step(rate) == 0.0 && first->phase == 0.0f &&
          !std::signbit(first->phase);
 }
 
@@ -242,6 +245,49 @@ inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDe
   auto walk = [&o](int) { return syn_offset_next(o); };
   syn_delay_block_by(value, byte, record, x, stride, walk, n);
   record->phase = o.phase;
+}
+
+// An echo fed zeros whose lines hold only zeros, whose damping states and
+// DC pair are zero too, reads zeros, writes zeros and gives zeros, whatever
+// the sign of its input's zeros: only its write positions and its
+// modulation phase move. These say when that holds and move them.
+inline int syn_delay_longest(const uint8_t* byte) {
+  int longest = 0;
+  for (int j = 0; j < byte[7]; ++j) longest = std::max(longest, static_cast<int>(syn_delay_times[byte[6] + j]));
+  return longest;
+}
+
+inline bool syn_is_zero(float v) { return v == 0.0f && !std::signbit(v); }
+
+inline bool syn_delay_state_zero(const SynDelayLine* record, int lines) {
+  for (int j = 0; j < lines; ++j)
+    if (!syn_is_zero(record[j].damp)) return false;
+  return syn_is_zero(record[lines].dc_in) && syn_is_zero(record[lines].dc_out);
+}
+
+// Whether the n samples written from each line's position `from` on are
+// zeros.
+inline bool syn_delay_wrote_zeros(const SynDelayLine* record, const uint8_t* byte, const int* from, int n) {
+  for (int j = 0; j < byte[7]; ++j) {
+    int length = syn_delay_times[byte[6] + j], w = from[j];
+    for (int s = 0; s < n; ++s) {
+      if (!syn_is_zero(record[j].memory[w])) return false;
+      if (++w >= length) w -= length;
+    }
+  }
+  return true;
+}
+
+inline void syn_delay_skip_zeros(const float* value, const uint8_t* byte, SynDelayLine* record, int n) {
+  for (int j = 0; j < byte[7]; ++j) {
+    int length = syn_delay_times[byte[6] + j];
+    record[j].write = static_cast<int>((static_cast<long>(record[j].write) + n) % length);
+  }
+  if (syn_delay_phase_fixed(record, value[4])) return;
+  const double step = syn_delay_phase_step(value[4]);
+  float phase = record->phase;
+  for (int s = 0; s < n; ++s) phase = static_cast<float>(syn_fraction(phase + step));
+  record->phase = phase;
 }
 
 inline double syn_delay_frame(const float* value, const uint8_t* byte, SynDelayLine* record, double x) {

@@ -30,17 +30,17 @@ SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
   return x;
 }
 
+namespace {
+
 // An echo or reverberator over frames from to to - 1: the read offsets first
 // (the modulation phase moves frame by frame), then one line at a time over
 // all frames when no frame reads what this block wrote, else frame by
 // frame.
-void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
+void dll_frames(SynUnitFrames& x, double* top, int n) {
   const float* value = x.u.value;
   const uint8_t* byte = x.u.byte;
   int m[SYN_BLOCK_FRAMES];
-  int n = to - from, largest = x.m;
-  double* top = &x.rows->stack[from][x.p.depth - 1];
+  int largest = x.m;
   if (!x.fixed && byte[7] == 1 &&
       syn_delay_lines_apart(byte, syn_offset_bound(syn_offset_walk(x.record, value[4], value[5])), n)) {
     syn_delay_moving_line(value, byte, x.record, top, SYN_STACK_SIZE, n);
@@ -54,6 +54,48 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
   }
   for (int s = 0; s < n; ++s)
     top[s * SYN_STACK_SIZE] = syn_delay_lines(value, byte, x.record, top[s * SYN_STACK_SIZE], m[s]);
+}
+
+bool zeros_in(const double* top, int n) {
+  for (int s = 0; s < n; ++s)
+    if (top[s * SYN_STACK_SIZE] != 0.0) return false;
+  return true;
+}
+
+}  // namespace
+
+// An echo that has only been fed zeros for as long as its longest line, and
+// has written only zeros and kept its state at zero meanwhile, holds only
+// zeros: while it is fed zeros it gives zeros, and only its positions and
+// phase move. Before its voice first sounds, an echo spends most of its
+// time so.
+void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
+  SynUnitFrames x = syn_unit_frames_of(r, k);
+  const uint8_t* byte = x.u.byte;
+  const int n = to - from, lines = byte[7];
+  double* top = &x.rows->stack[from][x.p.depth - 1];
+  if (r.zero_frames == nullptr) {
+    dll_frames(x, top, n);
+    return;
+  }
+  int& zero = r.zero_frames[k];
+  const int longest = syn_delay_longest(byte);
+  if (!zeros_in(top, n)) {
+    zero = 0;
+    dll_frames(x, top, n);
+    return;
+  }
+  if (zero >= longest && syn_delay_state_zero(x.record, lines)) {
+    for (int s = 0; s < n; ++s) top[s * SYN_STACK_SIZE] = 0.0;
+    syn_delay_skip_zeros(x.u.value, byte, x.record, n);
+    return;
+  }
+  int written[SYN_DELAY_TIMES];
+  for (int j = 0; j < lines; ++j) written[j] = x.record[j].write;
+  dll_frames(x, top, n);
+  zero = syn_delay_wrote_zeros(x.record, byte, written, n) && syn_delay_state_zero(x.record, lines)
+             ? std::min(zero + n, longest)
+             : 0;
 }
 
 namespace {

@@ -42,6 +42,9 @@ struct SynBlockRun {
   int sounding;
   int32_t note_after;
   bool led;  // the lead step ran
+  // Per unit: the frames for which an echo has been fed zeros and has
+  // written only zeros, up to its longest line (null: no echo counts).
+  int* zero_frames;
 };
 
 // The rows' words as the block starts (after any note event).

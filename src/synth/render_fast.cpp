@@ -111,6 +111,7 @@ struct alignas(64) Lane {
   SynContext context{};
   SynVoice voice{};
   SynPowerCache cache[SYN_UNITS_PER_CHAIN];
+  int zero_frames[SYN_UNITS_PER_CHAIN] = {};  // see SynBlockRun
   SynBlockRows rows;
   float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT
 };
@@ -424,6 +425,8 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
   r.last_frame = w.last_frame;
   r.step_from = lane.step_from;
   r.step_to = lane.step_to;
+  // The draw lane runs the leads of several chains, and no echo.
+  r.zero_frames = lane.kind == LANE_DRAWS ? nullptr : lane.zero_frames;
   return r;
 }
 

@@ -6,7 +6,9 @@
 // echo rings on, and is struck and released again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -32,18 +34,28 @@ void note_event(SynVoice* voice, int block) {
   }
 }
 
+using NoteEvents = void (*)(SynVoice* voice, int block);
+
 struct Result {
   std::vector<float> quads;
   SynVoice voice;
   int first_silent = -1;  // frame by frame: the first frame after the voice finished
+  std::vector<SynDelayLine> records;  // the chain's first delay records as the run left them
 };
 
-Result frame_by_frame(const ChainStreams& st) {
+constexpr int kRecordsKept = 3;
+
+void keep_records(Result& r) {
+  r.records.assign(syn_delay_buffer, syn_delay_buffer + kRecordsKept);
+  syn_delay_note_used(kRecordsKept);
+}
+
+Result frame_by_frame(const ChainStreams& st, NoteEvents events = note_event, int blocks = kBlocks) {
   syn_delay_clear();
   Result r;
   r.voice = SynVoice{};
-  for (int f = 0; f < kFrames; ++f) {
-    if (f % SYN_BLOCK_FRAMES == 0) note_event(&r.voice, f / SYN_BLOCK_FRAMES);
+  for (int f = 0; f < blocks * SYN_BLOCK_FRAMES; ++f) {
+    if (f % SYN_BLOCK_FRAMES == 0) events(&r.voice, f / SYN_BLOCK_FRAMES);
     const uint8_t* c = st.commands.data();
     const uint8_t* v = st.values.data();
     syn_delay_buffer_ofs = 0;
@@ -52,14 +64,18 @@ Result frame_by_frame(const ChainStreams& st) {
     if (r.voice.note == 0 && r.first_silent < 0) r.first_silent = f + 1;
     r.quads.insert(r.quads.end(), r.voice.out, r.voice.out + 4);
   }
+  keep_records(r);
   return r;
 }
 
-Result block_by_block(const ChainStreams& st, const SynChainPlan& plan) {
+// zero_frames, when given, takes the echoes' counts of zeros, as the fast
+// renderer keeps them.
+Result block_by_block(const ChainStreams& st, const SynChainPlan& plan, NoteEvents events = note_event,
+                      int blocks = kBlocks, int* zero_frames = nullptr) {
   syn_delay_clear();
   Result r;
   r.voice = SynVoice{};
-  r.quads.assign(kFrames * 4, 0.0f);
+  r.quads.assign(blocks * SYN_BLOCK_FRAMES * 4, 0.0f);
   static SynBlockRows rows;
   // New caches hold nothing, so an oscillator at pitch 0 (Power(0) = 1) in
   // the first frame is computed, not taken from a cache that reads 0.
@@ -67,8 +83,8 @@ Result block_by_block(const ChainStreams& st, const SynChainPlan& plan) {
   int32_t seed = 1;
   int cursor = 0;
   SynContext context = {&seed, &cursor};
-  for (int b = 0; b < kBlocks; ++b) {
-    note_event(&r.voice, b);
+  for (int b = 0; b < blocks; ++b) {
+    events(&r.voice, b);
     SynBlockRun run{};
     run.plan = &plan;
     run.voice = &r.voice;
@@ -80,11 +96,24 @@ Result block_by_block(const ChainStreams& st, const SynChainPlan& plan) {
     run.step_from = 0;
     run.step_to = plan.steps;
     run.quads = reinterpret_cast<float(*)[4]>(r.quads.data()) + b * SYN_BLOCK_FRAMES;
+    run.zero_frames = zero_frames;
     syn_block_begin(run);
     syn_block_lead(run, b * SYN_BLOCK_FRAMES, -1);
     syn_block_rest(run);
   }
+  keep_records(r);
   return r;
+}
+
+// The first frame whose quads differ, or -1.
+long first_difference(const Result& a, const Result& b) {
+  for (size_t i = 0; i < a.quads.size(); ++i)
+    if (std::memcmp(&a.quads[i], &b.quads[i], sizeof(float)) != 0) return static_cast<long>(i / 4);
+  return -1;
+}
+
+bool same_records(const Result& a, const Result& b) {
+  return std::memcmp(a.records.data(), b.records.data(), sizeof(SynDelayLine) * kRecordsKept) == 0;
 }
 
 struct Case {
@@ -157,14 +186,50 @@ TEST(BlockRun, HandMadeChainsMatchFrameByFrame) {
     ASSERT_TRUE(plan.ok) << c.name;
     Result frame = frame_by_frame(st);
     Result block = block_by_block(st, plan);
-    long first = -1;
-    for (size_t i = 0; i < frame.quads.size() && first < 0; ++i)
-      if (std::memcmp(&frame.quads[i], &block.quads[i], sizeof(float)) != 0) first = static_cast<long>(i);
-    EXPECT_EQ(first, -1) << c.name << ": first differing frame " << first / 4;
+    EXPECT_EQ(first_difference(frame, block), -1) << c.name;
     EXPECT_EQ(std::memcmp(&frame.voice, &block.voice, sizeof(SynVoice)), 0) << c.name << ": the voices end apart";
+    EXPECT_TRUE(same_records(frame, block)) << c.name << ": the echoes end apart";
     // The case means something only if the voice fell silent inside a block.
     EXPECT_GT(frame.first_silent % SYN_BLOCK_FRAMES, 0) << c.name;
   }
+}
+
+// Silent until block 4, struck, released a block later.
+void late_note(SynVoice* voice, int block) {
+  if (block == 4) syn_note_on(voice, 60);
+  if (block == 5) syn_release(voice);
+}
+
+// Before the voice first sounds, its echoes are fed zeros: once they have
+// written zeros for as long as their longest line (1,116 frames here), they
+// give zeros without running their lines. Then the note comes, and the
+// moving echo's phase and both echoes' write positions must stand where
+// frame by frame they stand, through the note and its tails.
+TEST(BlockRun, EchoesThatHoldOnlyZerosMatchFrameByFrame) {
+  constexpr int kLateBlocks = 9;
+  const std::vector<ChainUnit> units = {
+      {SYN_ENV, {0, 64, 100, 40, 128}},
+      {SYN_VCO, {64, 64, 0, 64, 64, 128, 2}},
+      {SYN_FOP, {3}},
+      {SYN_DLL, {64, 128, 80, 40, 70, 40, 0, 1}},  // moving, on the 1,116-frame line
+      {SYN_DLL, {64, 128, 60, 20, 0, 0, 1, 1}},    // standing, on the 1,188-frame line
+      {SYN_PAN, {64}},
+      {SYN_OUT, {64, 32}}};
+  ChainStreams st = chain_streams(units);
+  SynChainPlan plan = syn_plan_chain(st.commands.data(), st.values.data(), 0, true);
+  ASSERT_TRUE(plan.ok);
+  Result frame = frame_by_frame(st, late_note, kLateBlocks);
+  // After three silent blocks both echoes know their lines hold zeros.
+  int zeros[SYN_UNITS_PER_CHAIN] = {};
+  block_by_block(st, plan, late_note, 3, zeros);
+  EXPECT_EQ(zeros[3], 1116);
+  EXPECT_EQ(zeros[4], 1188);
+  std::fill(std::begin(zeros), std::end(zeros), 0);
+  Result block = block_by_block(st, plan, late_note, kLateBlocks, zeros);
+  EXPECT_EQ(first_difference(frame, block), -1);
+  EXPECT_EQ(std::memcmp(&frame.voice, &block.voice, sizeof(SynVoice)), 0);
+  EXPECT_TRUE(same_records(frame, block));
+  EXPECT_EQ(zeros[3], 0) << "the tail is not zeros";
 }
 
 TEST(BlockRun, PlannerRefusesWhatABlockRunCannotReproduce) {
