@@ -38,10 +38,6 @@ double syn_random(SynContext* c) {
 
 double FloatRandomNumber() { return syn_random(&syn_globals); }
 
-void syn_random_skip(int32_t* seed, int draws) {
-  for (int n = 0; n < draws; ++n) *seed = syn_next_seed(*seed);
-}
-
 int32_t syn_random_jump(int32_t seed, uint64_t draws) {
   uint32_t factor = 16007u, result = static_cast<uint32_t>(seed);
   for (; draws != 0; draws >>= 1) {

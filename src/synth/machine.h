@@ -119,8 +119,11 @@ inline double syn_seed_value(int32_t seed) { return seed / -2147483648.0; }
 double FloatRandomNumber();
 // The same through a context: its seed advances.
 double syn_random(SynContext* c);
-// Moves a seed past values that another instrument draws, one by one.
-void syn_random_skip(int32_t* seed, int draws);
+// Moves a seed past values that another instrument draws, one by one:
+// inline, as the block renderer does so for every frame.
+inline void syn_random_skip(int32_t* seed, int draws) {
+  for (int n = 0; n < draws; ++n) *seed = syn_next_seed(*seed);
+}
 // The seed after `draws` values in O(log draws) steps: the generator only
 // multiplies, so n draws multiply the seed by 16007^n (mod 2^32).
 int32_t syn_random_jump(int32_t seed, uint64_t draws);
