@@ -5,10 +5,12 @@
 
 // The sum over the 13 instruments in block order; quad(b) gives block b's
 // output quad wherever a renderer keeps it.
+// Source 0 sums the main pairs, source 8 the aux pairs.
+inline int syn_accumulated_pair(const uint8_t* byte) { return byte[0] == 0 ? SYN_MAIN_LEFT : SYN_AUX_LEFT; }
+
 template <typename Quad>
 inline double* syn_accumulate(const uint8_t* byte, Quad quad, double* sp) {
-  // Source 0 sums the main pairs, source 8 the aux pairs.
-  int pair = byte[0] == 0 ? SYN_MAIN_LEFT : SYN_AUX_LEFT;
+  int pair = syn_accumulated_pair(byte);
   double left = 0.0, right = 0.0;
   for (int b = 0; b < SYN_INSTRUMENTS; ++b) {
     const float* out = quad(b);

@@ -55,34 +55,43 @@ inline double* synFOP_func(SynUnitCall& u, double* sp) {
 }
 
 // FST: stores a scaled copy of the top value into any workspace word of the
-// same voice block, where it modulates a parameter of that unit.
+// same voice block, where it modulates a parameter of that unit. Amount
+// byte 0 scales by -1, 64 by 0, 128 by +1.
+inline double syn_store_scale(double amount) { return (amount - SYN_CENTRE) * 2.0; }
+inline float syn_store_value(double scale, double top) { return static_cast<float>(scale * top); }
+
 inline double* synFST_func(SynUnitCall& u, double* sp) {
-  double amount = u.value[0];
   int destination = u.byte[1];
-  double v = (amount - SYN_CENTRE) * 2.0 * sp[-1];
   u.voice->work[destination / SYN_WORDS_PER_UNIT][destination % SYN_WORDS_PER_UNIT].f =
-      static_cast<float>(v);
+      syn_store_value(syn_store_scale(u.value[0]), sp[-1]);
   return sp;
 }
 
 // PAN splits a mono value into a pair; OUT writes a pair into the quad.
+// The block renderer runs both over a block with the parameters held.
+inline void syn_pan_pair(double panning, double x, double* pair) {
+  pair[0] = x * panning;          // right
+  pair[1] = x * (1.0 - panning);  // left, on top
+}
+
 inline double* synPAN_func(SynUnitCall& u, double* sp) {
-  double panning = u.value[0];
-  double x = sp[-1];
-  sp[-1] = x * panning;      // right
-  sp[0] = x * (1.0 - panning);  // left, on top
+  syn_pan_pair(u.value[0], sp[-1], sp - 1);
   return sp + 1;
 }
 
-// OUT into any quad: a renderer may keep each frame's quad elsewhere.
-inline double* syn_out_values(const float* value, double* sp, float* out) {
-  double gain = value[0], aux = value[1];
-  double left = sp[-1];
-  double right = sp[-2];
+// The quad from the pair right, left (left on top).
+inline void syn_out_quad(double gain, double aux, const double* pair, float* out) {
+  double left = pair[1];
+  double right = pair[0];
   out[SYN_AUX_LEFT] = static_cast<float>(left * aux);
   out[SYN_AUX_RIGHT] = static_cast<float>(right * aux);
   out[SYN_MAIN_LEFT] = static_cast<float>(left * gain);
   out[SYN_MAIN_RIGHT] = static_cast<float>(right * gain);
+}
+
+// OUT into any quad: a renderer may keep each frame's quad elsewhere.
+inline double* syn_out_values(const float* value, double* sp, float* out) {
+  syn_out_quad(value[0], value[1], sp - 2, out);
   return sp - 2;
 }
 inline double* syn_out(const SynUnitCall& u, double* sp, float* out) { return syn_out_values(u.value, sp, out); }

@@ -141,10 +141,31 @@ inline void fst_part(SynUnitFrames& x, double* sp, int s) {
   synFST_func(x.u, sp);
   if (x.p.row >= 0) x.rows->store[x.p.row][s + 1] = x.row_word->f;
 }
+// A step of its own holds the scale and the word it writes.
+inline void fst_block(const SynBlockRun& r, int k, int from, int to) {
+  const SynUnitPlan& p = r.plan->unit[k];
+  const double scale = syn_store_scale(r.values[p.value]);
+  const int destination = r.plan->bytes[p.value + 1];
+  float* row = p.row >= 0 ? r.rows->store[p.row] + 1 : nullptr;
+  float v = 0.0f;
+  for (int s = from; s < to; ++s) {
+    v = syn_store_value(scale, r.rows->stack[s][p.depth - 1]);
+    if (row != nullptr) row[s] = v;
+  }
+  if (to > from) r.voice->work[destination / SYN_WORDS_PER_UNIT][destination % SYN_WORDS_PER_UNIT].f = v;
+}
 
-// PAN
+// PAN: a step of its own holds the panning.
 inline SynStackAccess pan_stack(const uint8_t*, int d) { return {syn_slots(d - 1, d), syn_slots(d - 1, d + 1), d + 1, d - 1, d}; }
 inline void pan_part(SynUnitFrames& x, double* sp, int) { synPAN_func(x.u, sp); }
+inline void pan_block(const SynBlockRun& r, int k, int from, int to) {
+  const SynUnitPlan& p = r.plan->unit[k];
+  const double panning = r.values[p.value];
+  for (int s = from; s < to; ++s) {
+    double* sp = r.rows->stack[s] + p.depth;
+    syn_pan_pair(panning, sp[-1], sp - 1);
+  }
+}
 
 // OUT: a block keeps every frame's quad; a step of its own runs the frames
 // side by side.
@@ -152,14 +173,31 @@ inline SynStackAccess out_stack(const uint8_t*, int d) { return {syn_slots(d - 2
 inline void out_part(SynUnitFrames& x, double* sp, int s) { syn_out(x.u, sp, x.quads[s]); }
 inline void out_block(const SynBlockRun& r, int k, int from, int to) {
   const SynUnitPlan& p = r.plan->unit[k];
-  const float* value = r.values + p.value;
-  for (int s = from; s < to; ++s) syn_out_values(value, r.rows->stack[s] + p.depth, r.quads[s]);
+  const double gain = r.values[p.value], aux = r.values[p.value + 1];
+  for (int s = from; s < to; ++s) syn_out_quad(gain, aux, r.rows->stack[s] + p.depth - 2, r.quads[s]);
 }
 
 // ACC: the instruments' quads of the frame, wherever the block run has them.
 inline SynStackAccess acc_stack(const uint8_t*, int d) { return push(d, 2); }
 inline void acc_part(SynUnitFrames& x, double* sp, int s) {
   syn_accumulate(x.u.byte, [&x, s](int b) { return x.acc + b * x.acc_stride + 4 * s; }, sp);
+}
+// A step of its own takes the pair from every quad of a frame in block
+// order, as the unit does.
+inline void acc_block(const SynBlockRun& r, int k, int from, int to) {
+  const SynUnitPlan& p = r.plan->unit[k];
+  const int pair = syn_accumulated_pair(r.plan->bytes + p.value);
+  for (int s = from; s < to; ++s) {
+    const float* quad = r.acc + 4 * s + pair;
+    double left = 0.0, right = 0.0;
+    for (int b = 0; b < SYN_INSTRUMENTS; ++b, quad += r.acc_stride) {
+      left += quad[0];
+      right += quad[1];
+    }
+    double* sp = r.rows->stack[s] + p.depth;
+    sp[0] = right;
+    sp[1] = left;
+  }
 }
 
 // The end of a chain is no unit.
@@ -193,13 +231,13 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
     {"FOP", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
      syn_rows::fop_part, syn_rows::fop_block},
     {"FST", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<15>, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
-     syn_rows::fst_part, syn_block_frames<syn_rows::fst_part>},
+     syn_rows::fst_part, syn_rows::fst_block},
     {"PAN", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
-     syn_rows::pan_part, syn_block_frames<syn_rows::pan_part>},
+     syn_rows::pan_part, syn_rows::pan_block},
     {"OUT", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<18>, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
      syn_rows::out_part, syn_rows::out_block},
     {"ACC", 1, false, false, false, false, 0, 0, syn_rows::flat_cost<70>, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
-     syn_rows::acc_part, syn_block_frames<syn_rows::acc_part>},
+     syn_rows::acc_part, syn_rows::acc_block},
 };
 
 // Delay records and noise draws of a unit with these parameter bytes.
