@@ -294,11 +294,11 @@ void run_quiet_step(const SynBlockRun& r, int step, int from, int to) {
   SynBlockRows& rows = *r.rows;
   for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n) {
     const SynUnitPlan& u = p.unit[p.order[n]];
-    for (int s = from + 1; s < to; ++s)
-      for (uint32_t m = u.live; m != 0; m &= m - 1) {
-        int slot = __builtin_ctz(m);
-        rows.stack[s][slot] = rows.stack[from][slot];
-      }
+    for (uint32_t m = u.live; m != 0; m &= m - 1) {
+      const int slot = __builtin_ctz(m);
+      const double v = rows.stack[from][slot];
+      for (int s = from + 1; s < to; ++s) rows.stack[s][slot] = v;
+    }
     if (u.row >= 0)
       for (int s = from + 1; s < to; ++s) rows.store[u.row][s + 1] = rows.store[u.row][from + 1];
     if (u.op == SYN_OUT)

@@ -120,17 +120,20 @@ inline SynStackAccess fop_stack(const uint8_t* b, int d) {
 }
 inline void fop_part(SynUnitFrames& x, double* sp, int) { synFOP_func(x.u, sp); }
 template <int Code>
-inline void fop_code_part(SynUnitFrames&, double* sp, int) { syn_stack_op<Code>(sp); }
+inline void fop_code_block(const SynBlockRun& r, int depth, int from, int to) {
+  for (int s = from; s < to; ++s) syn_stack_op<Code>(r.rows->stack[s] + depth);
+}
 inline void fop_block(const SynBlockRun& r, int k, int from, int to) {
+  const int depth = r.plan->unit[k].depth;
   switch (r.plan->bytes[r.plan->unit[k].value]) {
-    case 1: syn_block_frames<fop_code_part<1>>(r, k, from, to); break;
-    case 2: syn_block_frames<fop_code_part<2>>(r, k, from, to); break;
-    case 3: syn_block_frames<fop_code_part<3>>(r, k, from, to); break;
-    case 4: syn_block_frames<fop_code_part<4>>(r, k, from, to); break;
-    case 5: syn_block_frames<fop_code_part<5>>(r, k, from, to); break;
-    case 6: syn_block_frames<fop_code_part<6>>(r, k, from, to); break;
-    case 7: syn_block_frames<fop_code_part<7>>(r, k, from, to); break;
-    case 8: syn_block_frames<fop_code_part<8>>(r, k, from, to); break;
+    case 1: break;  // a drop moves only the stack's depth, which the plan keeps
+    case 2: fop_code_block<2>(r, depth, from, to); break;
+    case 3: fop_code_block<3>(r, depth, from, to); break;
+    case 4: fop_code_block<4>(r, depth, from, to); break;
+    case 5: fop_code_block<5>(r, depth, from, to); break;
+    case 6: fop_code_block<6>(r, depth, from, to); break;
+    case 7: fop_code_block<7>(r, depth, from, to); break;
+    case 8: fop_code_block<8>(r, depth, from, to); break;
     default: break;  // leaves the stack as it is
   }
 }
