@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "unit_common.h"
 
@@ -149,6 +150,12 @@ inline bool syn_delay_lines_apart(const uint8_t* byte, int largest_m, int n) {
 // last line also runs the DC blocker (kept in `blocker`), in the same loop,
 // so that the two feedback paths overlap too. Each group asks m once a frame,
 // in frame order.
+// A read offset that holds all block long.
+struct SynFixedOffset {
+  int m;
+  int operator()(int) const { return m; }
+};
+
 template <int Lines, bool Last, typename Offsets>
 inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
                                  const double* in, Offsets& m, double* acc, int n, double* x, int stride,
@@ -163,18 +170,15 @@ inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, 
     state[j] = record[j].damp;
   }
   float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
-  for (int s = 0; s < n; ++s) {
+  // Frame s, line j reading at r[j].
+  auto frame = [&](int s, const int* r) {
     double sum = acc[s];
-    const int offset = m(s);
     for (int j = 0; j < Lines; ++j) {
-      int r = w[j] + offset;
-      if (r >= length[j]) r -= length[j];
-      double d = memory[j][r];
+      double d = memory[j][r[j]];
       sum += d;
       double next = d * (1.0 - damp) + damp * state[j];
       state[j] = static_cast<float>(next);
       memory[j][w[j]] = static_cast<float>(next * feedback + in[s]);
-      if (++w[j] >= length[j]) w[j] -= length[j];
     }
     if constexpr (Last) {
       double y = sum - dc_in + SYN_DC_COEFFICIENT * dc_out;
@@ -183,6 +187,42 @@ inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, 
       x[s * stride] = y;
     } else {
       acc[s] = sum;
+    }
+  };
+  if constexpr (std::is_same_v<Offsets, SynFixedOffset>) {
+    // The read positions move with the write positions: between the frames
+    // where one of them wraps, neither needs a test.
+    int r[Lines];
+    for (int j = 0; j < Lines; ++j) {
+      r[j] = w[j] + m.m;
+      if (r[j] >= length[j]) r[j] -= length[j];
+    }
+    for (int s = 0; s < n;) {
+      int run = n - s;
+      for (int j = 0; j < Lines; ++j) run = std::min({run, length[j] - w[j], length[j] - r[j]});
+      for (const int end = s + run; s < end; ++s) {
+        frame(s, r);
+        for (int j = 0; j < Lines; ++j) {
+          ++w[j];
+          ++r[j];
+        }
+      }
+      for (int j = 0; j < Lines; ++j) {
+        if (w[j] == length[j]) w[j] = 0;
+        if (r[j] == length[j]) r[j] = 0;
+      }
+    }
+  } else {
+    for (int s = 0; s < n; ++s) {
+      const int offset = m(s);
+      int r[Lines];
+      for (int j = 0; j < Lines; ++j) {
+        r[j] = w[j] + offset;
+        if (r[j] >= length[j]) r[j] -= length[j];
+      }
+      frame(s, r);
+      for (int j = 0; j < Lines; ++j)
+        if (++w[j] >= length[j]) w[j] -= length[j];
     }
   }
   for (int j = 0; j < Lines; ++j) {
@@ -227,6 +267,13 @@ inline void syn_delay_block_by(const float* value, const uint8_t* byte, SynDelay
   int j = syn_delay_groups<4>(record, lengths, lines, 0, damp, feedback, in, m, acc, n, x, stride);
   j = syn_delay_groups<2>(record, lengths, lines, j, damp, feedback, in, m, acc, n, x, stride);
   syn_delay_groups<1>(record, lengths, lines, j, damp, feedback, in, m, acc, n, x, stride);
+}
+
+// With one offset for the whole block.
+inline void syn_delay_block_fixed(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,
+                                  int m, int n) {
+  SynFixedOffset fixed{m};
+  syn_delay_block_by(value, byte, record, x, stride, fixed, n);
 }
 
 // With the offsets of the block given, m[s] for frame s.

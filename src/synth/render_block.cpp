@@ -46,6 +46,10 @@ void dll_frames(SynUnitFrames& x, double* top, int n) {
     syn_delay_moving_line(value, byte, x.record, top, SYN_STACK_SIZE, n);
     return;
   }
+  if (x.fixed && syn_delay_lines_apart(byte, x.m, n)) {
+    syn_delay_block_fixed(value, byte, x.record, top, SYN_STACK_SIZE, x.m, n);
+    return;
+  }
   if (x.fixed) std::fill(m, m + n, x.m);
   else largest = syn_delay_offsets(x.record, value[4], value[5], m, n);
   if (syn_delay_lines_apart(byte, largest, n)) {
