@@ -280,3 +280,46 @@ uint32_t syn_plan_cut_rows(const SynChainPlan& p, int cut) {
   }
   return rows;
 }
+
+namespace {
+
+bool same_unit(const SynChainPlan& a, const SynChainPlan& b, int k) {
+  const SynUnitPlan &x = a.unit[k], &y = b.unit[k];
+  const SynTestFunc timed = syn_unit_types[x.op].timed;
+  if (x.op != y.op || timed == nullptr || !timed(a.bytes + x.value)) return false;
+  if (std::memcmp(a.bytes + x.value, b.bytes + y.value, syn_unit_types[x.op].params) != 0) return false;
+  if (x.depth != y.depth || x.row != y.row || x.loads != y.loads || x.draw != y.draw || x.quiet != y.quiet ||
+      x.live != y.live)
+    return false;
+  for (int n = 0; n < x.loads; ++n)
+    if (x.load[n].word != y.load[n].word || x.load[n].row != y.load[n].row || x.load[n].lag != y.load[n].lag)
+      return false;
+  return true;
+}
+
+bool same_handover(const SynChainPlan& a, const SynChainPlan& b, int cut) {
+  if (!syn_plan_can_cut(a, cut) || !syn_plan_can_cut(b, cut)) return false;
+  const uint32_t rows = syn_plan_cut_rows(a, cut);
+  if (syn_plan_cut_slots(a, cut) != syn_plan_cut_slots(b, cut) || rows != syn_plan_cut_rows(b, cut)) return false;
+  for (uint32_t m = rows; m != 0; m &= m - 1) {
+    int r = __builtin_ctz(m);
+    if (a.row_unit[r] != b.row_unit[r] || a.row_word[r] != b.row_word[r]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int syn_plan_shared_steps(const SynChainPlan& a, const SynChainPlan& b) {
+  if (!a.ok || !b.ok || a.lead < 0 || a.lead != b.lead) return 0;
+  int shared = 0;
+  for (int step = 0; step < std::min(a.steps, b.steps); ++step) {
+    bool same = a.step_start[step] == b.step_start[step] && a.step_start[step + 1] == b.step_start[step + 1];
+    for (int n = a.step_start[step]; same && n < a.step_start[step + 1]; ++n)
+      same = a.order[n] == b.order[n] && same_unit(a, b, a.order[n]);
+    if (!same) break;
+    shared = step + 1;
+  }
+  while (shared > a.lead && !same_handover(a, b, shared)) --shared;
+  return shared > a.lead ? shared : 0;
+}

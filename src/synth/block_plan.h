@@ -77,3 +77,12 @@ bool syn_plan_can_cut(const SynChainPlan& p, int cut);
 // the bottom), and the store rows they load before they store them.
 uint32_t syn_plan_cut_slots(const SynChainPlan& p, int cut);
 uint32_t syn_plan_cut_rows(const SynChainPlan& p, int cut);
+
+// How many leading steps of instrument chains a and b give the same values
+// in both voices whenever the two voices' notes start and are released in
+// the same frames: the same units in the same steps, each of whose values
+// follows from that timing alone (an envelope, a low-frequency oscillator,
+// the stores and stack operations between them), ending where both may be
+// cut with the same handover. 0 when they share no more than nothing or
+// less than the lead.
+int syn_plan_shared_steps(const SynChainPlan& a, const SynChainPlan& b);

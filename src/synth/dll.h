@@ -63,7 +63,8 @@ inline double syn_sine_reach(double x, double sine, double up, double down) {
   return std::min(rise, fall) * (1.0 - 1e-6);
 }
 
-inline int syn_offset_next(SynOffsetWalk& o) {
+// Inline in every loop that walks: it runs once a frame.
+[[gnu::always_inline]] inline int syn_offset_next(SynOffsetWalk& o) {
   double next = syn_fraction(o.phase + o.step);
   o.phase = static_cast<float>(next);
   // Depth 0 gives m = 0 whatever the sine says.
@@ -157,7 +158,7 @@ struct SynFixedOffset {
 };
 
 template <int Lines, bool Last, typename Offsets>
-inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
+[[gnu::always_inline]] inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
                                  const double* in, Offsets& m, double* acc, int n, double* x, int stride,
                                  SynDelayLine* blocker) {
   float* memory[Lines];

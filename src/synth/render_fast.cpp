@@ -98,6 +98,7 @@ struct alignas(64) Lane {
   int step_from = 0, step_to = SYN_UNITS_PER_CHAIN;  // the piece of the chain it runs
   int hand_out = -1, hand_in = -1;  // the cuts it hands over at (to the piece after) or takes over at
   int noise = -1;                   // place among the noise instruments, or -1
+  bool twin = false;                // takes its leading steps over from another instrument's head
   double cost = 0.0;                // estimated share of the work
   int needs[kMaxLanes] = {};        // lanes that must have done a tick first
   int need_count = 0;
@@ -151,6 +152,12 @@ struct Work {
   int noisy[SYN_INSTRUMENTS] = {};
   int draw_cut[SYN_INSTRUMENTS] = {};  // where each noise instrument's lead hands over
   int noise_count = 0;
+  // An instrument whose leading steps give what another's give (the same
+  // units, notes struck and released on the same ticks) takes them over
+  // from that one's head: the instrument it takes them from, or -1, and
+  // how many steps.
+  int twin_of[SYN_INSTRUMENTS] = {};
+  int twin_steps[SYN_INSTRUMENTS] = {};
   DrawVoices draws;
   // Per block: the frames each noise instrument sounds, and the seed at the
   // block's start.
@@ -362,6 +369,54 @@ void cut_long_chains(Work& w, int threads, const double* share) {
 
 // The lanes and who waits for whom. The draw lane runs the lead pieces of
 // the noise instruments; their lanes take over after it.
+// Whether two instruments strike and release their notes on the same ticks
+// all song long, and their voices stand alike in the steps they share.
+bool same_timing(const Work& w, int a, int b, int steps) {
+  for (int t = 0; t < w.song->ticks; ++t)
+    if (syn_note_kind(w.song->note_byte(a, t)) != syn_note_kind(w.song->note_byte(b, t))) return false;
+  const SynVoice &x = syn_voices[a], &y = syn_voices[b];
+  if ((x.note == 0) != (y.note == 0) || (x.release == 0) != (y.release == 0)) return false;
+  const SynChainPlan& p = w.plan[a];
+  for (int n = 0; n < p.step_start[steps]; ++n)
+    if (std::memcmp(x.work[p.order[n]], y.work[p.order[n]], sizeof x.work[0]) != 0) return false;
+  return true;
+}
+
+// Each instrument lane (not a noise one) whose leading steps another,
+// earlier one gives as well starts after them, from the cut that the
+// other's head hands its own tail.
+void take_over_twins(Work& w, const double* share) {
+  int cut_of[SYN_INSTRUMENTS], cut_at[SYN_INSTRUMENTS];
+  for (int i = 0; i < SYN_INSTRUMENTS; ++i) {
+    cut_of[i] = -1;
+    cut_at[i] = 0;
+    w.twin_of[i] = -1;
+  }
+  // plan_lanes has added the instruments' lanes first, lane i for chain i.
+  for (int b = 1; b < SYN_INSTRUMENTS; ++b) {
+    if (w.plan[b].draws > 0) continue;
+    for (int a = 0; a < b; ++a) {
+      if (w.plan[a].draws > 0 || w.twin_of[a] >= 0) continue;
+      const int steps = syn_plan_shared_steps(w.plan[a], w.plan[b]);
+      if (steps == 0 || (cut_of[a] >= 0 && steps != cut_at[a]) || !same_timing(w, a, b, steps)) continue;
+      if (cut_of[a] < 0) {
+        const int to = w.lane[a].step_to;
+        cut_chain(w, a, steps, piece_cost(w, a, 0, steps, share[a]), piece_cost(w, a, steps, to, share[a]));
+        cut_of[a] = w.lane[a].hand_out;
+        cut_at[a] = steps;
+      }
+      Lane& lane = w.lane[b];
+      lane.step_from = steps;
+      lane.hand_in = cut_of[a];
+      lane.twin = true;
+      lane.cost = piece_cost(w, b, steps, lane.step_to, share[b]);
+      w.twin_of[b] = a;
+      w.twin_steps[b] = steps;
+      break;
+    }
+  }
+}
+
 void plan_lanes(Work& w, int threads) {
   double share[SYN_BLOCKS];
   w.noise_count = 0;
@@ -379,6 +434,7 @@ void plan_lanes(Work& w, int threads) {
     }
     lane.cost = piece_cost(w, chain, lane.step_from, lane.step_to, share[chain]);
   }
+  take_over_twins(w, share);
   int draw_lane = -1;
   if (w.noise_count > 0) {
     draw_lane = add_lane(w, LANE_DRAWS, 0);
@@ -467,6 +523,12 @@ void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
   r.note = note[0];
   r.sounding = note[1];
   r.note_after = note[2];
+  // A twin sounds when the head it takes over from sounds, on a note of
+  // its own, which its note events keep in its voice.
+  if (lane.twin) {
+    r.note = note[0] != 0 ? lane.voice.note : 0;
+    r.note_after = note[2] != 0 ? lane.voice.note : 0;
+  }
   r.led = false;
 }
 
@@ -507,6 +569,17 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
   }
 }
 
+// The envelope table's rows of a block that instrument i's lead recorded,
+// for the instruments that take its leading steps over: their first
+// envelope is its own.
+void copy_twin_envelopes(const Work& w, int i, int first_frame, int frames) {
+  for (int b = 0; b < SYN_INSTRUMENTS; ++b) {
+    if (w.twin_of[b] != i) continue;
+    for (int row = first_frame >> 8; row <= (first_frame + frames - 1) >> 8; ++row)
+      synth_envelope_buffer[row][2 * b] = synth_envelope_buffer[row][2 * i];
+  }
+}
+
 // A tick of an instrument lane (or of its head or tail piece).
 void run_instrument_tick(Work& w, Lane& lane, int t) {
   int i = lane.chain;
@@ -518,7 +591,10 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
     syn_block_begin(r);
-    if (lane.hand_in < 0) syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
+    if (lane.hand_in < 0) {
+      syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
+      copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
+    }
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
     syn_block_rest(r);
     if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first);
@@ -747,6 +823,18 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
     if (lane.kind != LANE_DRAWS && lane.hand_in >= 0) copy_piece(&syn_voices[lane.chain], lane, w.plan[lane.chain]);
+  }
+  // A twin's own first piece holds its note and releases; the words of the
+  // steps it took over are those of the head it took them from.
+  for (int l = 0; l < w.lanes; ++l) {
+    const Lane& lane = w.lane[l];
+    if (!lane.twin) continue;
+    syn_voices[lane.chain].note = lane.voice.note;
+    syn_voices[lane.chain].release = lane.voice.release;
+    const int a = w.twin_of[lane.chain];
+    for (int h = 0; h < w.lanes; ++h)
+      if (w.lane[h].kind == LANE_INSTRUMENT && w.lane[h].chain == a && w.lane[h].step_to <= w.twin_steps[lane.chain])
+        copy_piece(&syn_voices[lane.chain], w.lane[h], w.plan[a]);
   }
   if (w.noise_count > 0) RandSeed = w.draws.seed;
 }

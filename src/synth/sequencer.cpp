@@ -17,10 +17,10 @@ const SynSong syn_song = {syn_commands.data(), syn_values.data(), SYNTH_TICKS, s
 void syn_note_event(SynVoice* voice, int instrument, int tick) { syn_apply_note(voice, syn_note_byte(instrument, tick)); }
 
 void syn_apply_note(SynVoice* voice, uint8_t b) {
-  if (b == SYN_NOTE_HOLD) return;
+  SynNoteKind kind = syn_note_kind(b);
+  if (kind == SYN_HOLDS) return;
   syn_release(voice);
-  if (b == SYN_NOTE_RELEASE || b >= 128) return;
-  syn_note_on(voice, b);
+  if (kind == SYN_STRIKES) syn_note_on(voice, b);
 }
 
 float syn_clamp(float v) {

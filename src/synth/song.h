@@ -15,6 +15,13 @@ extern const uint8_t syn_pattern_lists[SYN_INSTRUMENTS][SYN_LIST_ENTRIES];
 constexpr uint8_t SYN_NOTE_RELEASE = 0;
 constexpr uint8_t SYN_NOTE_HOLD = 1;
 
+// What a note byte does: nothing, a release, or a release and a note-on.
+enum SynNoteKind { SYN_HOLDS, SYN_RELEASES, SYN_STRIKES };
+inline SynNoteKind syn_note_kind(uint8_t b) {
+  if (b == SYN_NOTE_HOLD) return SYN_HOLDS;
+  return b == SYN_NOTE_RELEASE || b >= 128 ? SYN_RELEASES : SYN_STRIKES;
+}
+
 // The note byte of instrument i at tick t.
 uint8_t syn_note_byte(int instrument, int tick);
 // Applies that byte to the voice: hold, release, or release and note-on.

@@ -33,6 +33,7 @@ constexpr uint32_t syn_slots(int from, int to) {  // from to to - 1
 using SynStackFunc = SynStackAccess (*)(const uint8_t* bytes, int d);
 using SynBlockFunc = void (*)(const SynBlockRun& r, int unit, int from, int to);
 using SynCountFunc = int (*)(const uint8_t* bytes);
+using SynTestFunc = bool (*)(const uint8_t* bytes);
 // What a frame of the unit costs, a small stack operation being 1, from its
 // bytes and the modulation words (bit w) that a store in its chain writes.
 using SynCostFunc = double (*)(const uint8_t* bytes, uint8_t modulated);
@@ -52,6 +53,10 @@ struct SynUnitType {
   SynStackFunc stack;
   SynCountFunc records;  // delay records it takes, or null
   SynCountFunc draws;    // noise values it draws in a sounding frame, or null
+  // Whether, with the unit's inputs, its values follow from nothing but
+  // when the voice's notes start and are released: not the note itself,
+  // nor the generator, nor state outside the voice block (null: never).
+  SynTestFunc timed;
   SynUnitFunc frame;     // one frame, as the plain machine calls it
   SynFramePart part;     // its part of one frame inside a block
   SynBlockFunc block;    // a step of its own over a range of frames
@@ -79,6 +84,8 @@ inline double vco_cost(const uint8_t* b, uint8_t modulated) {
 // chain's first draw of the frame, past the draws of those before it.
 inline SynStackAccess vco_stack(const uint8_t*, int d) { return push(d, 1); }
 inline int vco_draws(const uint8_t* b) { return syn_draws_noise(b[6]) ? 1 : 0; }
+// A low-frequency oscillator ignores the note; noise follows the generator.
+inline bool vco_timed(const uint8_t* b) { return (b[6] & SYN_LFO) && !syn_draws_noise(b[6]); }
 inline void vco_part(SynUnitFrames& x, double* sp, int s) {
   if (x.p.draw >= 0) {
     *x.u.context->seed = x.rows->seed[s];
@@ -207,6 +214,8 @@ inline void acc_block(const SynBlockRun& r, int k, int from, int to) {
 inline SynStackAccess end_stack(const uint8_t*, int d) { return {0, 0, d, d, d}; }
 inline void end_part(SynUnitFrames&, double*, int) {}
 
+inline bool always(const uint8_t*) { return true; }
+
 constexpr uint8_t words(std::initializer_list<int> w) {
   uint8_t m = 0;
   for (int b : w) m = static_cast<uint8_t>(m | 1 << b);
@@ -218,28 +227,28 @@ constexpr uint8_t words(std::initializer_list<int> w) {
 // name, params, gated, quiet, power, pairs, state, modulation, cost, and
 // the functions.
 inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
-    {"END", 0, false, true, false, false, 0, 0, syn_rows::flat_cost<0>, syn_rows::end_stack, nullptr, nullptr, nullptr,
+    {"END", 0, false, true, false, false, 0, 0, syn_rows::flat_cost<0>, syn_rows::end_stack, nullptr, nullptr, syn_rows::always, nullptr,
      syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
     {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), syn_rows::env_cost,
-     syn_rows::env_stack, nullptr, nullptr, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
+     syn_rows::env_stack, nullptr, nullptr, syn_rows::always, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
     {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), syn_rows::vco_cost,
-     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
+     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, syn_rows::vco_timed, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), syn_rows::flat_cost<55>,
-     syn_rows::replace_stack, nullptr, nullptr, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block},
+     syn_rows::replace_stack, nullptr, nullptr, syn_rows::always, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block},
     {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, syn_rows::flat_cost<50>, syn_rows::replace_stack, nullptr,
-     nullptr, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
+     nullptr, syn_rows::always, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
     // Its state is in its delay records.
     {"DLL", 8, false, false, false, false, 0, 0, syn_rows::dll_cost, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
-     synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
-    {"FOP", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::fop_stack, nullptr, nullptr, synFOP_func,
+     nullptr, synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
+    {"FOP", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::fop_stack, nullptr, nullptr, syn_rows::always, synFOP_func,
      syn_rows::fop_part, syn_rows::fop_block},
-    {"FST", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<15>, syn_rows::fst_stack, nullptr, nullptr, synFST_func,
+    {"FST", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<15>, syn_rows::fst_stack, nullptr, nullptr, syn_rows::always, synFST_func,
      syn_rows::fst_part, syn_rows::fst_block},
-    {"PAN", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::pan_stack, nullptr, nullptr, synPAN_func,
+    {"PAN", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::pan_stack, nullptr, nullptr, syn_rows::always, synPAN_func,
      syn_rows::pan_part, syn_rows::pan_block},
-    {"OUT", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<18>, syn_rows::out_stack, nullptr, nullptr, synOUT_func,
+    {"OUT", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<18>, syn_rows::out_stack, nullptr, nullptr, nullptr, synOUT_func,
      syn_rows::out_part, syn_rows::out_block},
-    {"ACC", 1, false, false, false, false, 0, 0, syn_rows::flat_cost<70>, syn_rows::acc_stack, nullptr, nullptr, synACC_func,
+    {"ACC", 1, false, false, false, false, 0, 0, syn_rows::flat_cost<70>, syn_rows::acc_stack, nullptr, nullptr, nullptr, synACC_func,
      syn_rows::acc_part, syn_rows::acc_block},
 };
 

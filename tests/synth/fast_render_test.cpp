@@ -1,5 +1,6 @@
 // The fast renderer against the plain frame-by-frame one: identical song
-// buffers, envelope tables and final seeds, whatever the number of threads,
+// buffers, envelope tables, final seeds and voice blocks, whatever the
+// number of threads,
 // for the song and for a small song of the test's own whose plan differs
 // (noise in two other instruments, filters, echoes, an envelope and an
 // oscillator in the global chain).
@@ -22,6 +23,7 @@ struct Render {
   std::vector<float> song;
   std::vector<float> envelopes;
   int32_t seed;
+  std::vector<SynVoice> voices;  // as the render leaves them
 };
 
 // Renders `song` from the initial state; threads 0 is the plain renderer.
@@ -34,6 +36,7 @@ Render capture(const SynSong& song, int threads) {
   const float* table = &synth_envelope_buffer[0][0];
   r.envelopes.assign(table, table + SYNTH_ENVELOPE_ROWS * SYNTH_ENVELOPE_COLUMNS);
   r.seed = RandSeed;
+  r.voices.assign(syn_voices, syn_voices + SYN_BLOCKS);
   return r;
 }
 
@@ -63,6 +66,9 @@ void expect_same(const Render& ref, const Render& fast, const char* song, int th
   EXPECT_EQ(entry, -1) << song << ", " << threads << " threads: first differing envelope row "
                        << entry / SYNTH_ENVELOPE_COLUMNS;
   EXPECT_EQ(fast.seed, ref.seed) << song << ", " << threads << " threads: the generator ends elsewhere";
+  for (int b = 0; b < SYN_BLOCKS; ++b)
+    EXPECT_EQ(std::memcmp(&fast.voices[b], &ref.voices[b], sizeof(SynVoice)), 0)
+        << song << ", " << threads << " threads: voice block " << b << " ends apart";
 }
 
 TEST(FastRender, MatchesTheReferenceBitForBitOnEveryThreadCount) {
@@ -179,6 +185,39 @@ TEST(FastRender, MatchesTheReferenceOnASmallSongOfItsOwn) {
   // The noise instruments drew: the seed has moved.
   EXPECT_NE(ref.seed, 1);
   for (int threads : thread_counts()) expect_same(ref, capture(small, threads), "the small song", threads);
+}
+
+// Instrument 8 strikes and releases on instrument 1's ticks, on notes of
+// its own: the two share a chain design, so instrument 8 takes over the
+// leading steps that depend on nothing but that timing (the envelope, the
+// vibrato and its store) from instrument 1's lanes.
+uint8_t twin_note(int instrument, int tick) {
+  if (instrument != 8) return small_note(instrument, tick);
+  uint8_t b = small_note(1, tick);
+  return syn_note_kind(b) == SYN_STRIKES ? static_cast<uint8_t>(b + 7) : b;
+}
+
+SynChainPlan small_plan(int chain) {
+  const uint8_t* cmd = small_commands.data();
+  const uint8_t* val = small_values.data();
+  for (int c = 0; c < chain; ++c) {
+    for (; *cmd != SYN_END; ++cmd) val += syn_unit_types[*cmd].params;
+    ++cmd;
+  }
+  return syn_plan_chain(cmd, small_values.data(), static_cast<int>(val - small_values.data()), chain < SYN_INSTRUMENTS);
+}
+
+TEST(FastRender, AnInstrumentThatTakesItsLeadOverFromAnotherMatchesTheReference) {
+  build_small_chains();
+  ASSERT_GT(syn_plan_shared_steps(small_plan(1), small_plan(8)), small_plan(1).lead);
+  // The sine design shares its two envelopes and the store between them,
+  // up to the oscillator, whose pitch follows the note; the two designs
+  // share nothing.
+  EXPECT_EQ(syn_plan_shared_steps(small_plan(0), small_plan(3)), 4);
+  EXPECT_EQ(syn_plan_shared_steps(small_plan(0), small_plan(1)), 0);
+  const SynSong twins = {small_commands.data(), small_values.data(), 30, twin_note};
+  const Render ref = capture(twins, 0);
+  for (int threads : thread_counts()) expect_same(ref, capture(twins, threads), "the twins' song", threads);
 }
 
 }  // namespace
