@@ -1,6 +1,7 @@
 // The demo's start-up beyond its fixed wait, measured on the real binary:
 // preloaded into build/velquanta, this notes when the five-second wait
-// (SDL_Delay) ends, when playback starts (right after the synthesis) and
+// (SDL_Delay) ends, when the synthesis starts (the cursor is hidden right
+// before it), when playback starts (right after the synthesis) and
 // when the first frame of the show is swapped, prints the seconds between
 // them to standard error and ends the process there.
 // Everything between (audio device, GL state, shaders, the synthesis) is
@@ -14,7 +15,7 @@
 
 namespace {
 
-double wait_end = -1.0, playback_start = -1.0;
+double wait_end = -1.0, synthesis_start = -1.0, playback_start = -1.0;
 
 double now() {
   timespec t;
@@ -33,6 +34,16 @@ void SDL_Delay(uint32_t ms) {
   if (ms >= 5000) wait_end = now();
 }
 
+// The cursor is hidden right before the synthesis: what comes before it is
+// the audio device and the GL set-up.
+int SDL_ShowCursor(int toggle) {
+  using Show = int (*)(int);
+  static Show real = reinterpret_cast<Show>(dlsym(RTLD_NEXT, "SDL_ShowCursor"));
+  int result = real(toggle);
+  if (wait_end >= 0.0 && synthesis_start < 0.0) synthesis_start = now();
+  return result;
+}
+
 // Playback starts right after the synthesis: what follows is the first frame.
 void SDL_PauseAudio(int pause_on) {
   using Pause = void (*)(int);
@@ -47,8 +58,9 @@ void SDL_GL_SwapBuffers(void) {
   real();
   if (wait_end >= 0.0) {
     double end = now();
-    std::fprintf(stderr, "startup_after_wait_s=%.3f (to playback %.3f, first frame %.3f)\n", end - wait_end,
-                 playback_start - wait_end, end - playback_start);
+    std::fprintf(stderr, "startup_after_wait_s=%.3f (to playback %.3f: set-up %.3f, synthesis %.3f; first frame %.3f)\n",
+                 end - wait_end, playback_start - wait_end, synthesis_start - wait_end, playback_start - synthesis_start,
+                 end - playback_start);
     _exit(0);
   }
 }
