@@ -337,9 +337,107 @@ void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
   }
 }
 
+// Whether the lead is an envelope whose rates no store moves, alone or with
+// the store of its level into its own gain and nowhere else.
+bool steady_envelope(const SynChainPlan& p, int first, int count) {
+  const SynUnitPlan& env = p.unit[p.order[first]];
+  if (env.op != SYN_ENV || env.loads != 0 || count > 2) return false;
+  int store = -1;
+  if (count == 2) {
+    store = p.order[first + 1];
+    const SynUnitPlan& f = p.unit[store];
+    if (f.op != SYN_FST || f.row >= 0 || f.depth != env.depth + 1 || p.bytes[f.value + 1] != 2) return false;
+  }
+  for (int k = 0; k < p.units; ++k)
+    if (k != store && p.unit[k].op == SYN_FST && p.bytes[p.unit[k].value + 1] / SYN_WORDS_PER_UNIT == p.order[first])
+      return false;
+  return true;
+}
+
+// That lead frame by frame with its stage, level and gain word in
+// registers and each rate taken once a block: the expressions of
+// synENV_func and synFST_func, and what lead_frames does after each frame.
+template <bool Store>
+void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
+  const SynChainPlan& p = *r.plan;
+  SynUnitFrames x = syn_unit_frames_of(r, p.order[first]);
+  SynWord* w = x.u.work;
+  const float* value = x.u.value;
+  const double attack = value[0], decay = value[1], sustain = value[2], release = value[3], gain = value[4];
+  double rates[3];
+  bool known[3] = {};
+  auto rate = [&](int n, double parameter, float modulation) {
+    if (!known[n]) rates[n] = syn_env_rate(x.u, parameter, modulation);
+    known[n] = true;
+    return rates[n];
+  };
+  const double scale = Store ? syn_store_scale(r.values[p.unit[p.order[first + 1]].value]) : 0.0;
+  const bool released = r.voice->release != 0;
+  bool sounding = r.voice->note != 0;
+  int32_t stage = w[0].i;
+  float level_word = w[1].f, gain_word = w[2].f;
+  double* out = &r.rows->stack[0][x.p.depth];
+  for (int s = 0; s < r.frames; ++s) {
+    double y = 0.0;
+    if (sounding) {
+      if (released) stage = SYN_RELEASE;
+      double level = level_word;
+      switch (stage & 0xFF) {
+        case SYN_ATTACK:
+          level += rate(0, attack, w[3].f);
+          if (level >= 1.0) {
+            level = 1.0;
+            stage = SYN_DECAY;
+          }
+          level_word = static_cast<float>(level);
+          break;
+        case SYN_DECAY:
+          level -= rate(1, decay, w[4].f);
+          if (level <= sustain) {
+            level = sustain;
+            stage = SYN_SUSTAIN;
+          }
+          level_word = static_cast<float>(level);
+          break;
+        case SYN_RELEASE:
+          level -= rate(2, release, w[6].f);
+          if (level <= 0.0) {
+            level = 0.0;
+            stage = SYN_DONE;
+          }
+          level_word = static_cast<float>(level);
+          break;
+        default:
+          break;
+      }
+      y = level * (gain + static_cast<double>(gain_word));
+    }
+    out[s * SYN_STACK_SIZE] = y;
+    if constexpr (Store) gain_word = syn_store_value(scale, y);
+    if (sounding && (stage & 0xFF) == SYN_DONE) {
+      sounding = false;
+      r.voice->note = 0;
+      r.sounding = s + 1;
+    }
+    int f = first_frame + s;
+    if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) {
+      w[1].f = level_word;
+      syn_record_envelope(f, instrument, r.voice);
+    }
+  }
+  w[0].i = stage;
+  w[1].f = level_word;
+  w[2].f = gain_word;
+}
+
 void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   const SynChainPlan& p = *r.plan;
   int first = p.step_start[p.lead], count = p.step_start[p.lead + 1] - first;
+  if (steady_envelope(p, first, count)) {
+    if (count == 2) steady_lead<true>(r, first_frame, instrument, first);
+    else steady_lead<false>(r, first_frame, instrument, first);
+    return;
+  }
   // The lead is an envelope (unit 0), often with the store that feeds its
   // level back into its gain: those get loops of their own.
   if (count == 1) {
