@@ -3,8 +3,13 @@
 #pragma once
 #include "machine.h"
 
-// Clamps to [-1, 1]; a value that is not a number gives +1.
-float syn_clamp(float v);
+// Clamps to [-1, 1]; a value that is not a number gives +1. Inline: both
+// renderers take it for every sample.
+inline float syn_clamp(float v) {
+  if (!(v < 1.0f)) return 1.0f;
+  if (v <= -1.0f) return -1.0f;
+  return v;
+}
 
 // Frame f's level of the instrument's first envelope into its table row.
 void syn_record_envelope(int frame, int instrument, const SynVoice* voice);

@@ -134,13 +134,18 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
     const double scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
     const int32_t note = u.voice->note;
     float position = w[0].f;
-    // A shape that no store moves holds all block long.
+    // A shape that no store moves holds all block long, and so does a pitch.
     SynShapeCurve curve = syn_shape_curve(shape + mod[6][0]);
-    for (int s = from; s < to; ++s) {
+    auto increment_at = [&](int s) {
       double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
                      mod[2][s * stride[2]];
       if (!lfo) pitch += note;
-      double increment = syn_power(u, pitch * SYN_SEMITONE) * scale;
+      return syn_power(u, pitch * SYN_SEMITONE) * scale;
+    };
+    const bool pitch_moves = stride[1] != 0 || stride[2] != 0;
+    const double held_increment = pitch_moves || from == to ? 0.0 : increment_at(from);
+    for (int s = from; s < to; ++s) {
+      double increment = pitch_moves ? increment_at(s) : held_increment;
       double next = syn_fraction(position + increment);
       position = static_cast<float>(next);
       double p = syn_fraction(next + phase);

@@ -23,13 +23,6 @@ void syn_apply_note(SynVoice* voice, uint8_t b) {
   if (kind == SYN_STRIKES) syn_note_on(voice, b);
 }
 
-float syn_clamp(float v) {
-  // Written so that a value that is not a number gives +1.
-  if (!(v < 1.0f)) return 1.0f;
-  if (v <= -1.0f) return -1.0f;
-  return v;
-}
-
 void synth_render_reference(float* buffer) { syn_render_reference(syn_song, buffer); }
 
 void synth_render_ticks(float* buffer, int first, int last) { syn_render_reference_ticks(syn_song, buffer, first, last); }
