@@ -84,12 +84,14 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
   }
   int& zero = r.zero_frames[k];
   const int longest = syn_delay_longest(byte);
-  if (!zeros_in(top, n)) {
+  // A line that rings keeps a damping state that is not zero: it is not
+  // looked at further.
+  if (!syn_delay_state_zero(x.record, lines) || !zeros_in(top, n)) {
     zero = 0;
     dll_frames(x, top, n);
     return;
   }
-  if (zero >= longest && syn_delay_state_zero(x.record, lines)) {
+  if (zero >= longest) {
     for (int s = 0; s < n; ++s) top[s * SYN_STACK_SIZE] = 0.0;
     syn_delay_skip_zeros(x.u.value, byte, x.record, n);
     return;
@@ -483,9 +485,10 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
     // A voice silent all block long gives the same lead values in every
     // frame, and its level, which the table records, stands still.
     run_quiet_step(r, p.lead, 0, r.frames);
-    for (int s = 0; s < r.frames; ++s) {
-      int f = first_frame + s;
-      if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) syn_record_envelope(f, instrument, r.voice);
+    if (instrument >= 0) {
+      const int end = first_frame + r.frames;
+      for (int f = first_frame | 255; f < end; f += 256) syn_record_envelope(f, instrument, r.voice);
+      if (r.last_frame >= first_frame && r.last_frame < end) syn_record_envelope(r.last_frame, instrument, r.voice);
     }
   } else if (r.led) {
     run_lead(r, first_frame, instrument);

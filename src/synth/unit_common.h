@@ -25,7 +25,8 @@ constexpr int SYN_SINE = 1, SYN_TRISAW = 2, SYN_PULSE = 4, SYN_NOISE = 8, SYN_LF
 // The values that occur are phases below 2, where the integer part is 1 or
 // 2 (a compare, not a conversion); the integer conversion is exact for the
 // rest of what a 32-bit integer holds, and much cheaper than a library call.
-inline double syn_fraction(double x) {
+// Inline wherever it is taken: the phases take it every frame.
+[[gnu::always_inline]] inline double syn_fraction(double x) {
   double t = x + 1.0;
   if (t >= 1.0 && t < 3.0) return t - (t >= 2.0 ? 2.0 : 1.0);
   if (std::fabs(t) < 2147483647.0) return t - static_cast<double>(static_cast<int32_t>(t));
