@@ -353,7 +353,8 @@ bool steady_envelope(const SynChainPlan& p, int first, int count) {
   if (count == 2) {
     store = p.order[first + 1];
     const SynUnitPlan& f = p.unit[store];
-    if (f.op != SYN_FST || f.row >= 0 || f.depth != env.depth + 1 || p.bytes[f.value + 1] != 2) return false;
+    const int gain_word = p.order[first] * SYN_WORDS_PER_UNIT + 2;
+    if (f.op != SYN_FST || f.row >= 0 || f.depth != env.depth + 1 || p.bytes[f.value + 1] != gain_word) return false;
   }
   for (int k = 0; k < p.units; ++k)
     if (k != store && p.unit[k].op == SYN_FST && p.bytes[p.unit[k].value + 1] / SYN_WORDS_PER_UNIT == p.order[first])
@@ -370,11 +371,11 @@ void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
   SynUnitFrames x = syn_unit_frames_of(r, p.order[first]);
   SynWord* w = x.u.work;
   const float* value = x.u.value;
-  const double attack = value[0], decay = value[1], sustain = value[2], release = value[3], gain = value[4];
+  const double sustain = value[2], gain = value[4];
   double rates[3];
   bool known[3] = {};
-  auto rate = [&](int n, double parameter, float modulation) {
-    if (!known[n]) rates[n] = syn_env_rate(x.u, parameter, modulation);
+  auto rate = [&](int n) {
+    if (!known[n]) rates[n] = syn_env_rate(x.u, value[SYN_ENV_RATE_PARAMETER[n]], w[SYN_ENV_RATE_WORD[n]].f);
     known[n] = true;
     return rates[n];
   };
@@ -386,39 +387,7 @@ void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
   double* out = &r.rows->stack[0][x.p.depth];
   for (int s = 0; s < r.frames; ++s) {
     double y = 0.0;
-    if (sounding) {
-      if (released) stage = SYN_RELEASE;
-      double level = level_word;
-      switch (stage & 0xFF) {
-        case SYN_ATTACK:
-          level += rate(0, attack, w[3].f);
-          if (level >= 1.0) {
-            level = 1.0;
-            stage = SYN_DECAY;
-          }
-          level_word = static_cast<float>(level);
-          break;
-        case SYN_DECAY:
-          level -= rate(1, decay, w[4].f);
-          if (level <= sustain) {
-            level = sustain;
-            stage = SYN_SUSTAIN;
-          }
-          level_word = static_cast<float>(level);
-          break;
-        case SYN_RELEASE:
-          level -= rate(2, release, w[6].f);
-          if (level <= 0.0) {
-            level = 0.0;
-            stage = SYN_DONE;
-          }
-          level_word = static_cast<float>(level);
-          break;
-        default:
-          break;
-      }
-      y = level * (gain + static_cast<double>(gain_word));
-    }
+    if (sounding) y = syn_env_advance(stage, level_word, released, sustain, rate) * (gain + static_cast<double>(gain_word));
     out[s * SYN_STACK_SIZE] = y;
     if constexpr (Store) gain_word = syn_store_value(scale, y);
     if (sounding && (stage & 0xFF) == SYN_DONE) {
