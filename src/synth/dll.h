@@ -11,10 +11,12 @@
 
 // How far the modulation phase moves each frame.
 inline double syn_delay_phase_step(double rate) { return rate * rate * rate * rate / SYN_DELAY_MOD_SCALE; }
+// The phase a frame after `phase`, unrounded (the unit stores it as a float).
+inline double syn_delay_next_phase(float phase, double step) { return syn_fraction(phase + step); }
 
 // Read offset m from the modulation phase kept in the unit's first record.
 inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) {
-  double phase = syn_fraction(first->phase + syn_delay_phase_step(rate));
+  double phase = syn_delay_next_phase(first->phase, syn_delay_phase_step(rate));
   first->phase = static_cast<float>(phase);
   double depth4 = depth * depth * depth * depth;
   // Depth 0 gives m = 0 whatever the sine says.
@@ -65,7 +67,7 @@ inline double syn_sine_reach(double x, double sine, double up, double down) {
 
 // Inline in every loop that walks: it runs once a frame.
 [[gnu::always_inline]] inline int syn_offset_next(SynOffsetWalk& o) {
-  double next = syn_fraction(o.phase + o.step);
+  double next = syn_delay_next_phase(o.phase, o.step);
   o.phase = static_cast<float>(next);
   // Depth 0 gives m = 0 whatever the sine says.
   if (o.depth4 == 0.0) return 0;
@@ -334,7 +336,7 @@ inline void syn_delay_skip_zeros(const float* value, const uint8_t* byte, SynDel
   if (syn_delay_phase_fixed(record, value[4])) return;
   const double step = syn_delay_phase_step(value[4]);
   float phase = record->phase;
-  for (int s = 0; s < n; ++s) phase = static_cast<float>(syn_fraction(phase + step));
+  for (int s = 0; s < n; ++s) phase = static_cast<float>(syn_delay_next_phase(phase, step));
   record->phase = phase;
 }
 
