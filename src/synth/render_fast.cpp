@@ -72,8 +72,9 @@ constexpr size_t kCutBytes = 4800u << 10;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
-// The share of an even split of the work above which a piece is cut.
-constexpr double kPieceShare = 0.6;
+// How far above an even split of the work a piece may cost while its voice
+// sounds before it is cut.
+constexpr double kPeakShare = 1.5;
 // How long a worker with no ready lane watches for one before it sleeps: a
 // tick of a lane takes a few hundred microseconds, and a thread that sleeps
 // waits to be woken, on a busy machine behind other work.
@@ -100,6 +101,7 @@ struct alignas(64) Lane {
   int noise = -1;                   // place among the noise instruments, or -1
   bool twin = false;                // takes its leading steps over from another instrument's head
   double cost = 0.0;                // estimated share of the work
+  double peak = 0.0;                // the same while the voice sounds
   int needs[kMaxLanes] = {};        // lanes that must have done a tick first
   int need_count = 0;
   int readers[kMaxLanes] = {};      // lanes that read what it leaves in its ring slots
@@ -309,9 +311,16 @@ int new_cut(Work& w, const SynChainPlan& p, int at) {
   return w.cuts++;
 }
 
+// A piece's costs over the song (its voice sounds for `share` of it) and
+// while its voice sounds, with what it hands over or takes over at a cut.
+void price_piece(const Work& w, Lane& lane, double share, double hand) {
+  lane.cost = piece_cost(w, lane.chain, lane.step_from, lane.step_to, share) + hand;
+  lane.peak = piece_cost(w, lane.chain, lane.step_from, lane.step_to, 1.0) + hand;
+}
+
 // Cuts the piece that lane `head` runs before step `at`: the steps from
 // there on go to a new lane, which also takes over what the piece handed on.
-int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
+int cut_chain(Work& w, int head, int at, double share) {
   Lane& h = w.lane[head];
   int t = add_lane(w, h.kind, h.chain);
   Lane& tail = w.lane[t];
@@ -321,29 +330,31 @@ int cut_chain(Work& w, int head, int at, double head_cost, double tail_cost) {
   tail.hand_out = h.hand_out;
   tail.hand_in = h.hand_out = new_cut(w, w.plan[h.chain], at);
   h.step_to = at;
-  h.cost = head_cost;
-  tail.cost = tail_cost;
+  const double hand = handover_cost(w.plan[h.chain], at);
+  price_piece(w, h, share, hand);
+  price_piece(w, tail, share, hand);
   return t;
 }
 
-// While the costliest piece takes more than a share of the work on
+// The lanes keep within a few ticks of each other, so while a voice sounds
+// its costliest piece sets the pace of all of them, however little it costs
+// over the whole song. While the piece that costs most while its voice
+// sounds takes more than a little over an even share of the work on
 // `threads` threads, it is cut between the two of its steps where the two
-// pieces come out most even. The lanes keep within a few ticks of each
-// other, so a piece near an even share holds the rest up whenever its voice
-// sounds: the share is somewhat below even.
+// pieces come out most even while it sounds.
 void cut_long_chains(Work& w, int threads, const double* share) {
   double total = 0.0;
   for (int l = 0; l < w.lanes; ++l) total += w.lane[l].cost;
-  const double even = kPieceShare * total / threads;
+  const double limit = kPeakShare * total / threads;
   bool tried[kMaxLanes] = {};
   while (w.cuts < kMaxCuts) {
     int worst = -1;
     for (int l = 0; l < w.lanes; ++l) {
       const Lane& lane = w.lane[l];
       if (lane.kind == LANE_DRAWS || tried[l]) continue;
-      if (worst < 0 || lane.cost > w.lane[worst].cost) worst = l;
+      if (worst < 0 || lane.peak > w.lane[worst].peak) worst = l;
     }
-    if (worst < 0 || w.lane[worst].cost <= even) return;
+    if (worst < 0 || w.lane[worst].peak <= limit) return;
     tried[worst] = true;
     const Lane& lane = w.lane[worst];
     const SynChainPlan& p = w.plan[lane.chain];
@@ -352,8 +363,8 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
       if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kCutBytes) continue;
       double hand = handover_cost(p, at);
-      double head = piece_cost(w, lane.chain, lane.step_from, at, share[lane.chain]) + hand;
-      double tail = piece_cost(w, lane.chain, at, lane.step_to, share[lane.chain]) + hand;
+      double head = piece_cost(w, lane.chain, lane.step_from, at, 1.0) + hand;
+      double tail = piece_cost(w, lane.chain, at, lane.step_to, 1.0) + hand;
       if (best < 0 || std::max(head, tail) < std::max(best_head, best_tail)) {
         best = at;
         best_head = head;
@@ -361,8 +372,8 @@ void cut_long_chains(Work& w, int threads, const double* share) {
       }
     }
     // A cut that saves little only adds the handover.
-    if (best < 0 || std::max(best_head, best_tail) > 0.8 * lane.cost) continue;
-    cut_chain(w, worst, best, best_head, best_tail);
+    if (best < 0 || std::max(best_head, best_tail) > 0.8 * lane.peak) continue;
+    cut_chain(w, worst, best, share[lane.chain]);
     tried[worst] = false;
   }
 }
@@ -400,8 +411,7 @@ void take_over_twins(Work& w, const double* share) {
       const int steps = syn_plan_shared_steps(w.plan[a], w.plan[b]);
       if (steps == 0 || (cut_of[a] >= 0 && steps != cut_at[a]) || !same_timing(w, a, b, steps)) continue;
       if (cut_of[a] < 0) {
-        const int to = w.lane[a].step_to;
-        cut_chain(w, a, steps, piece_cost(w, a, 0, steps, share[a]), piece_cost(w, a, steps, to, share[a]));
+        cut_chain(w, a, steps, share[a]);
         cut_of[a] = w.lane[a].hand_out;
         cut_at[a] = steps;
       }
@@ -409,7 +419,7 @@ void take_over_twins(Work& w, const double* share) {
       lane.step_from = steps;
       lane.hand_in = cut_of[a];
       lane.twin = true;
-      lane.cost = piece_cost(w, b, steps, lane.step_to, share[b]);
+      price_piece(w, lane, share[b], 0.0);
       w.twin_of[b] = a;
       w.twin_steps[b] = steps;
       break;
@@ -432,7 +442,7 @@ void plan_lanes(Work& w, int threads) {
       lane.hand_in = w.draw_cut[w.noise_count] = new_cut(w, p, lane.step_from);
       w.noisy[w.noise_count++] = chain;
     }
-    lane.cost = piece_cost(w, chain, lane.step_from, lane.step_to, share[chain]);
+    price_piece(w, lane, share[chain], 0.0);
   }
   take_over_twins(w, share);
   int draw_lane = -1;
