@@ -338,23 +338,26 @@ int cut_chain(Work& w, int head, int at, double share) {
 
 // The lanes keep within a few ticks of each other, so while a voice sounds
 // its costliest piece sets the pace of all of them, however little it costs
-// over the whole song. While the piece that costs most while its voice
-// sounds takes more than a little over an even share of the work on
-// `threads` threads, it is cut between the two of its steps where the two
-// pieces come out most even while it sounds.
+// over the whole song. While a piece costs more while its voice sounds than
+// a little over an even share of the work on `threads` threads, it is cut
+// between the two of its steps where the two pieces come out most even
+// while it sounds. The rings' memory runs out before the cuts do, so the
+// first cuts go to the pieces that hold the rest up longest: the costliest
+// while sounding, weighted gently towards those heard all song long.
 void cut_long_chains(Work& w, int threads, const double* share) {
   double total = 0.0;
   for (int l = 0; l < w.lanes; ++l) total += w.lane[l].cost;
   const double limit = kPeakShare * total / threads;
+  auto urgency = [&](const Lane& lane) { return lane.peak * std::sqrt(std::sqrt(share[lane.chain])); };
   bool tried[kMaxLanes] = {};
   while (w.cuts < kMaxCuts) {
     int worst = -1;
     for (int l = 0; l < w.lanes; ++l) {
       const Lane& lane = w.lane[l];
-      if (lane.kind == LANE_DRAWS || tried[l]) continue;
-      if (worst < 0 || lane.peak > w.lane[worst].peak) worst = l;
+      if (lane.kind == LANE_DRAWS || tried[l] || lane.peak <= limit) continue;
+      if (worst < 0 || urgency(lane) > urgency(w.lane[worst])) worst = l;
     }
-    if (worst < 0 || w.lane[worst].peak <= limit) return;
+    if (worst < 0) return;
     tried[worst] = true;
     const Lane& lane = w.lane[worst];
     const SynChainPlan& p = w.plan[lane.chain];
