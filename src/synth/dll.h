@@ -174,7 +174,7 @@ template <int Lines, bool Last, typename Offsets>
   }
   float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
   // Frame s, line j reading at r[j].
-  auto frame = [&](int s, const int* r) {
+  auto frame = [&](int s, const int* r) __attribute__((always_inline)) {
     double sum = acc[s];
     for (int j = 0; j < Lines; ++j) {
       double d = memory[j][r[j]];
@@ -282,7 +282,7 @@ inline void syn_delay_block_fixed(const float* value, const uint8_t* byte, SynDe
 // With the offsets of the block given, m[s] for frame s.
 inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLine* record, double* x, int stride,
                             const int* m, int n) {
-  auto given = [m](int s) { return m[s]; };
+  auto given = [m](int s) __attribute__((always_inline)) { return m[s]; };
   syn_delay_block_by(value, byte, record, x, stride, given, n);
 }
 
@@ -292,7 +292,7 @@ inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLin
 inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDelayLine* record, double* x,
                                   int stride, int n) {
   SynOffsetWalk o = syn_offset_walk(record, value[4], value[5]);
-  auto walk = [&o](int) { return syn_offset_next(o); };
+  auto walk = [&o](int) __attribute__((always_inline)) { return syn_offset_next(o); };
   syn_delay_block_by(value, byte, record, x, stride, walk, n);
   record->phase = o.phase;
 }

@@ -138,7 +138,7 @@ void vco_frames(SynUnitFrames& x, int from, int to) {
     float position = w[0].f;
     // A shape that no store moves holds all block long, and so does a pitch.
     SynShapeCurve curve = syn_shape_curve(shape + mod[6][0]);
-    auto increment_at = [&](int s) {
+    auto increment_at = [&](int s) __attribute__((always_inline)) {
       double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
                      mod[2][s * stride[2]];
       if (!lfo) pitch += note;
@@ -406,6 +406,56 @@ void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
   w[2].f = gain_word;
 }
 
+// The wave of a lead's oscillator whose words hold all block long: none of
+// them is loaded from a row, the lead's store writes elsewhere, and it draws
+// no noise. 0 when they may move.
+int held_wave(const SynChainPlan& p, int osc, int store) {
+  const SynUnitPlan& u = p.unit[osc];
+  const int flags = p.bytes[u.value + 6];
+  if (u.loads != 0 || u.draw >= 0 || p.bytes[p.unit[store].value + 1] / SYN_WORDS_PER_UNIT == osc) return 0;
+  for (int wave : {SYN_SINE, SYN_TRISAW, SYN_PULSE})
+    if (flags & wave) return wave;
+  return 0;
+}
+
+// Envelope, oscillator and store frame by frame, with the oscillator's pitch
+// and shape taken once a block, its wave known and its phase in a register:
+// the same expressions as synVCO_func.
+template <int Wave>
+void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUnitFrames& env, SynUnitFrames& osc,
+                          SynUnitFrames& store) {
+  SynUnitCall& u = osc.u;
+  SynWord* w = u.work;
+  const double phase = u.value[2], color = u.value[3] + w[5].f, gain = u.value[5];
+  const int flags = u.byte[6];
+  const SynShapeCurve curve = syn_shape_curve(u.value[4] + w[6].f);
+  double increment = 0.0;
+  if (u.voice->note != 0) {
+    double pitch = (u.value[0] - SYN_CENTRE + w[1].f) * 128.0 + (u.value[1] - SYN_CENTRE) * 2.0 + w[2].f;
+    if (!(flags & SYN_LFO)) pitch += u.voice->note;
+    increment = syn_power(u, pitch * SYN_SEMITONE) * (flags & SYN_LFO ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
+  }
+  float position = w[0].f;
+  const SynVoice* voice = u.voice;
+  double* out = &osc.rows->stack[0][osc.p.depth];
+  lead_frames(r, first_frame, instrument, [&](int s) {
+    syn_unit_group_frame<SYN_ENV>(env, s);
+    double y = 0.0;
+    if (voice->note != 0) {
+      double next = syn_fraction(position + increment);
+      position = static_cast<float>(next);
+      double p = syn_fraction(next + phase);
+      if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
+      else if constexpr (Wave == SYN_TRISAW) y = color >= p ? 2.0 * p / color - 1.0 : 2.0 * (1.0 - p) / (1.0 - color) - 1.0;
+      else y = color >= p ? 1.0 : -1.0;
+      y = syn_shape_by(curve, y) * gain;
+    }
+    out[s * SYN_STACK_SIZE] = y;
+    syn_unit_group_frame<SYN_FST>(store, s);
+  });
+  w[0].f = position;
+}
+
 void run_lead(SynBlockRun& r, int first_frame, int instrument) {
   const SynChainPlan& p = *r.plan;
   int first = p.step_start[p.lead], count = p.step_start[p.lead + 1] - first;
@@ -429,11 +479,16 @@ void run_lead(SynBlockRun& r, int first_frame, int instrument) {
     // An oscillator whose store moves the envelope's rates.
     SynUnitFrames env = syn_unit_frames_of(r, p.order[first]), osc = syn_unit_frames_of(r, p.order[first + 1]),
                store = syn_unit_frames_of(r, p.order[first + 2]);
-    lead_frames(r, first_frame, instrument, [&env, &osc, &store](int s) {
-      syn_unit_group_frame<SYN_ENV>(env, s);
-      syn_unit_group_frame<SYN_VCO>(osc, s);
-      syn_unit_group_frame<SYN_FST>(store, s);
-    });
+    const int wave = held_wave(p, p.order[first + 1], p.order[first + 2]);
+    if (wave == SYN_SINE) held_oscillator_lead<SYN_SINE>(r, first_frame, instrument, env, osc, store);
+    else if (wave == SYN_TRISAW) held_oscillator_lead<SYN_TRISAW>(r, first_frame, instrument, env, osc, store);
+    else if (wave == SYN_PULSE) held_oscillator_lead<SYN_PULSE>(r, first_frame, instrument, env, osc, store);
+    else
+      lead_frames(r, first_frame, instrument, [&env, &osc, &store](int s) {
+        syn_unit_group_frame<SYN_ENV>(env, s);
+        syn_unit_group_frame<SYN_VCO>(osc, s);
+        syn_unit_group_frame<SYN_FST>(store, s);
+      });
   } else {
     Group g;
     group_of(r, p.lead, g);
