@@ -166,6 +166,30 @@ void pair_steps(SynChainPlan& p) {
     }
 }
 
+// Two one-line echoes with a swap after each, one on the right value and
+// one on the left: each is a recurrence that waits on its previous frame,
+// and the two do not depend on each other, so they run side by side frame
+// by frame, each on its own value, and the swaps, which cancel, are left out.
+void pair_echoes(SynChainPlan& p) {
+  auto single = [&p](int step, int op) {
+    if (step >= p.steps || p.step_start[step + 1] - p.step_start[step] != 1 || p.quiet[step]) return -1;
+    const int k = p.order[p.step_start[step]];
+    return p.unit[k].op == op ? k : -1;
+  };
+  auto one_line = [&p](int k) { return k >= 0 && p.bytes[p.unit[k].value + 7] == 1; };
+  auto swap = [&](int step) {
+    const int k = single(step, SYN_FOP);
+    return k >= 0 && p.bytes[p.unit[k].value] == 5;
+  };
+  for (int step = 0; step + 3 < p.steps; ++step) {
+    const int a = single(step, SYN_DLL), b = single(step + 2, SYN_DLL);
+    if (step == p.lead || !one_line(a) || !one_line(b) || !swap(step + 1) || !swap(step + 3)) continue;
+    if (p.unit[a].depth != p.unit[b].depth || p.unit[a].depth < 2) continue;
+    p.stereo_echo[step] = true;
+    step += 3;
+  }
+}
+
 }  // namespace
 
 SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument) {
@@ -239,6 +263,7 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
   }
   if (!assign_rows(p, target)) return p;
   pair_steps(p);
+  pair_echoes(p);
   p.ok = true;
   return p;
 }

@@ -52,6 +52,7 @@ struct SynChainPlan {
   int lead;                                     // the step holding unit 0 of an instrument, or -1
   bool quiet[SYN_UNITS_PER_CHAIN];              // every unit of step n is quiet
   bool paired[SYN_UNITS_PER_CHAIN];             // steps n and n + 1 run together
+  bool stereo_echo[SYN_UNITS_PER_CHAIN];        // steps n to n + 3 are a stereo echo (see pair_echoes)
   int rows;
   int row_unit[SYN_MAX_ROWS], row_word[SYN_MAX_ROWS];  // the word each row stands for
   int draws;                                    // noise oscillators in the chain

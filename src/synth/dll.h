@@ -297,6 +297,48 @@ inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDe
   record->phase = o.phase;
 }
 
+// A one-line echo frame by frame with its line's position, damping state
+// and DC pair in registers: the same expressions as syn_delay_lines, for
+// two echoes to run side by side. x[s * SYN_STACK_SIZE] is frame s's input
+// and takes its output.
+struct SynEchoLine {
+  double pregain, dry, feedback, damp;
+  SynDelayLine* record;
+  int w, length;
+  float state, dc_in, dc_out;
+  double* x;
+};
+
+inline SynEchoLine syn_echo_line(const float* value, const uint8_t* byte, SynDelayLine* record, double* x) {
+  return {value[0], value[1], value[2], value[3], record, record->write, syn_delay_times[byte[6]],
+          record->damp, record[1].dc_in, record[1].dc_out, x};
+}
+
+[[gnu::always_inline]] inline void syn_echo_frame(SynEchoLine& e, int m, int s) {
+  double v = e.x[s * SYN_STACK_SIZE];
+  double acc = v * e.dry;
+  double in = v * e.pregain * e.pregain;
+  int r = e.w + m;
+  if (r >= e.length) r -= e.length;
+  double d = e.record->memory[r];
+  acc += d;
+  double state = d * (1.0 - e.damp) + e.damp * e.state;
+  e.state = static_cast<float>(state);
+  e.record->memory[e.w] = static_cast<float>(state * e.feedback + in);
+  if (++e.w >= e.length) e.w -= e.length;
+  double y = acc - e.dc_in + SYN_DC_COEFFICIENT * e.dc_out;
+  e.dc_in = static_cast<float>(acc);
+  e.dc_out = static_cast<float>(y);
+  e.x[s * SYN_STACK_SIZE] = y;
+}
+
+inline void syn_echo_line_end(const SynEchoLine& e) {
+  e.record->write = e.w;
+  e.record->damp = e.state;
+  e.record[1].dc_in = e.dc_in;
+  e.record[1].dc_out = e.dc_out;
+}
+
 // An echo fed zeros whose lines hold only zeros, whose damping states and
 // DC pair are zero too, reads zeros, writes zeros and gives zeros, whatever
 // the sign of its input's zeros: only its write positions and its

@@ -106,6 +106,50 @@ void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
 
 namespace {
 
+// The two one-line echoes of a stereo pair (the plan's stereo_echo) side by
+// side over frames from to to - 1: the right value's echo on the top slot,
+// the left value's on the one below, each reading at its own offset as its
+// unit does. False, with nothing run, when either may hold only zeros: the
+// pair then runs step by step, where the zero skip looks at each.
+bool run_stereo_echo(const SynBlockRun& r, int step, int from, int to) {
+  const SynChainPlan& p = *r.plan;
+  const int a = p.order[p.step_start[step]], b = p.order[p.step_start[step + 2]];
+  SynUnitFrames x = syn_unit_frames_of(r, a), y = syn_unit_frames_of(r, b);
+  const int n = to - from;
+  double* right = &r.rows->stack[from][x.p.depth - 1];
+  double* left = right - 1;
+  if (r.zero_frames != nullptr) {
+    auto idle = [n](const SynUnitFrames& e, const double* top) {
+      return syn_delay_state_zero(e.record, 1) && zeros_in(top, n);
+    };
+    if (idle(x, right) || idle(y, left)) return false;
+    r.zero_frames[a] = r.zero_frames[b] = 0;
+  }
+  SynEchoLine ea = syn_echo_line(x.u.value, x.u.byte, x.record, right),
+              eb = syn_echo_line(y.u.value, y.u.byte, y.record, left);
+  SynOffsetWalk wa = syn_offset_walk(x.record, x.u.value[4], x.u.value[5]),
+                wb = syn_offset_walk(y.record, y.u.value[4], y.u.value[5]);
+  auto held_a = [&x]() __attribute__((always_inline)) { return x.m; };
+  auto held_b = [&y]() __attribute__((always_inline)) { return y.m; };
+  auto walk_a = [&wa]() __attribute__((always_inline)) { return syn_offset_next(wa); };
+  auto walk_b = [&wb]() __attribute__((always_inline)) { return syn_offset_next(wb); };
+  auto frames = [&](auto& ma, auto& mb) __attribute__((always_inline)) {
+    for (int s = 0; s < n; ++s) {
+      syn_echo_frame(ea, ma(), s);
+      syn_echo_frame(eb, mb(), s);
+    }
+  };
+  if (x.fixed && y.fixed) frames(held_a, held_b);
+  else if (x.fixed) frames(held_a, walk_b);
+  else if (y.fixed) frames(walk_a, held_b);
+  else frames(walk_a, walk_b);
+  syn_echo_line_end(ea);
+  syn_echo_line_end(eb);
+  if (!x.fixed) x.record->phase = wa.phase;
+  if (!y.fixed) y.record->phase = wb.phase;
+  return true;
+}
+
 // The oscillator's frames from to to - 1 with its wave known (the flag bit
 // that selects it, 0 for none): the phase stays in a register, and each
 // modulation word comes from its row where a store in another step fills
@@ -524,6 +568,11 @@ void syn_block_rest(SynBlockRun& r) {
   const SynChainPlan& p = *r.plan;
   for (int step = r.led ? p.lead + 1 : 0; step < p.steps; ++step) {
     if (!in_range(r, step)) continue;
+    // Echoes ring whether the voice sounds or not.
+    if (p.stereo_echo[step] && in_range(r, step + 3) && run_stereo_echo(r, step, 0, r.frames)) {
+      step += 3;
+      continue;
+    }
     bool pair = p.paired[step] && in_range(r, step + 1);
     if (r.sounding > 0) {
       r.voice->note = r.note;
