@@ -155,44 +155,65 @@ bool run_stereo_echo(const SynBlockRun& r, int step, int from, int to) {
 // modulation word comes from its row where a store in another step fills
 // it, else from the workspace, which nothing else writes during the step.
 // The same expressions as synVCO_func, frame by frame.
-template <int Wave, bool ShapeMoves>
-void vco_frames(SynUnitFrames& x, int from, int to) {
-  SynUnitCall& u = x.u;
-  SynWord* w = u.work;
+// Where each modulation word comes from: its row, frame by frame, where a
+// store in another step fills it, else the workspace.
+struct VcoWords {
   const float* mod[SYN_WORDS_PER_UNIT];
   int stride[SYN_WORDS_PER_UNIT];
+};
+
+VcoWords vco_words(const SynUnitFrames& x) {
+  VcoWords m;
   for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
-    mod[word] = &w[word].f;
-    stride[word] = 0;
+    m.mod[word] = &x.u.work[word].f;
+    m.stride[word] = 0;
   }
   for (int n = 0; n < x.p.loads; ++n) {
     const SynLoad& l = x.p.load[n];
-    mod[l.word] = &x.rows->store[l.row][1 - l.lag];
-    stride[l.word] = 1;
+    m.mod[l.word] = &x.rows->store[l.row][1 - l.lag];
+    m.stride[l.word] = 1;
   }
+  return m;
+}
+
+bool vco_pitch_moves(const VcoWords& m) { return m.stride[1] != 0 || m.stride[2] != 0; }
+
+// The phase's increment in frame s of a sounding voice.
+[[gnu::always_inline]] inline double vco_increment(SynUnitCall& u, const VcoWords& m, int s) {
+  double pitch = (u.value[0] - SYN_CENTRE + m.mod[1][s * m.stride[1]]) * 128.0 + (u.value[1] - SYN_CENTRE) * 2.0 +
+                 m.mod[2][s * m.stride[2]];
+  const bool lfo = (u.byte[6] & SYN_LFO) != 0;
+  if (!lfo) pitch += u.voice->note;
+  return syn_power(u, pitch * SYN_SEMITONE) * (lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
+}
+
+// Given: the phase of every frame is given (see run_oscillator_pair), as
+// the unit's own recurrence leaves it before rounding.
+template <int Wave, bool ShapeMoves, bool Given>
+void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
+  SynUnitCall& u = x.u;
+  SynWord* w = u.work;
+  const VcoWords words = vco_words(x);
+  const float* const* mod = words.mod;
+  const int* stride = words.stride;
   double* out = &x.rows->stack[0][x.p.depth];
   if (u.voice->note == 0) {
     for (int s = from; s < to; ++s) out[s * SYN_STACK_SIZE] = 0.0;
   } else {
-    double transpose = u.value[0], detune = u.value[1], phase = u.value[2], color = u.value[3],
-           shape = u.value[4], gain = u.value[5];
-    const bool lfo = (u.byte[6] & SYN_LFO) != 0;
-    const double scale = lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE;
-    const int32_t note = u.voice->note;
+    double phase = u.value[2], color = u.value[3], shape = u.value[4], gain = u.value[5];
     float position = w[0].f;
     // A shape that no store moves holds all block long, and so does a pitch.
     SynShapeCurve curve = syn_shape_curve(shape + mod[6][0]);
-    auto increment_at = [&](int s) __attribute__((always_inline)) {
-      double pitch = (transpose - SYN_CENTRE + mod[1][s * stride[1]]) * 128.0 + (detune - SYN_CENTRE) * 2.0 +
-                     mod[2][s * stride[2]];
-      if (!lfo) pitch += note;
-      return syn_power(u, pitch * SYN_SEMITONE) * scale;
-    };
-    const bool pitch_moves = stride[1] != 0 || stride[2] != 0;
-    const double held_increment = pitch_moves || from == to ? 0.0 : increment_at(from);
+    const bool pitch_moves = vco_pitch_moves(words);
+    const double held_increment = Given || pitch_moves || from == to ? 0.0 : vco_increment(u, words, from);
     for (int s = from; s < to; ++s) {
-      double increment = pitch_moves ? increment_at(s) : held_increment;
-      double next = syn_fraction(position + increment);
+      double next;
+      if constexpr (Given) {
+        next = given[s];
+      } else {
+        double increment = pitch_moves ? vco_increment(u, words, s) : held_increment;
+        next = syn_fraction(position + increment);
+      }
       position = static_cast<float>(next);
       double p = syn_fraction(next + phase);
       double c = color + mod[5][s * stride[5]];
@@ -272,30 +293,69 @@ void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
 
 namespace {
 
-template <bool ShapeMoves>
-void vco_wave_frames(SynUnitFrames& x, int from, int to) {
+template <bool ShapeMoves, bool Given>
+void vco_wave_frames(SynUnitFrames& x, int from, int to, const double* given) {
   int flags = x.u.byte[6];
   if (x.p.draw >= 0) {
-    vco_frames<SYN_NOISE, ShapeMoves>(x, from, to);
+    vco_frames<SYN_NOISE, ShapeMoves, Given>(x, from, to, given);
   } else if (flags & SYN_SINE) {
-    vco_frames<SYN_SINE, ShapeMoves>(x, from, to);
+    vco_frames<SYN_SINE, ShapeMoves, Given>(x, from, to, given);
   } else if (flags & SYN_TRISAW) {
-    vco_frames<SYN_TRISAW, ShapeMoves>(x, from, to);
+    vco_frames<SYN_TRISAW, ShapeMoves, Given>(x, from, to, given);
   } else if (flags & SYN_PULSE) {
-    vco_frames<SYN_PULSE, ShapeMoves>(x, from, to);
+    vco_frames<SYN_PULSE, ShapeMoves, Given>(x, from, to, given);
   } else {
-    vco_frames<0, ShapeMoves>(x, from, to);
+    vco_frames<0, ShapeMoves, Given>(x, from, to, given);
   }
+}
+
+template <bool Given>
+void vco_run(SynUnitFrames& x, int from, int to, const double* given) {
+  bool shape_moves = false;
+  for (int n = 0; n < x.p.loads; ++n) shape_moves = shape_moves || x.p.load[n].word == 6;
+  if (shape_moves) vco_wave_frames<true, Given>(x, from, to, given);
+  else vco_wave_frames<false, Given>(x, from, to, given);
 }
 
 }  // namespace
 
 void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
   SynUnitFrames x = syn_unit_frames_of(r, k);
-  bool shape_moves = false;
-  for (int n = 0; n < x.p.loads; ++n) shape_moves = shape_moves || x.p.load[n].word == 6;
-  if (shape_moves) vco_wave_frames<true>(x, from, to);
-  else vco_wave_frames<false>(x, from, to);
+  vco_run<false>(x, from, to, nullptr);
+}
+
+// Two oscillators in neighbouring steps over frames from to to - 1 of a
+// sounding voice: each phase is a recurrence that waits on its previous
+// frame and has little else to do beside it, so the two phases run side by
+// side first, then each oscillator's wave from its phases.
+void syn_rows::vco_pair_block(const SynBlockRun& r, int a, int b, int from, int to) {
+  if (r.voice->note == 0) {
+    syn_rows::vco_block(r, a, from, to);
+    syn_rows::vco_block(r, b, from, to);
+    return;
+  }
+  SynUnitFrames x = syn_unit_frames_of(r, a), y = syn_unit_frames_of(r, b);
+  double increment[2][SYN_BLOCK_FRAMES], phase[2][SYN_BLOCK_FRAMES];
+  SynUnitFrames* unit[2] = {&x, &y};
+  for (int v = 0; v < 2; ++v) {
+    const VcoWords words = vco_words(*unit[v]);
+    if (vco_pitch_moves(words)) {
+      for (int s = from; s < to; ++s) increment[v][s] = vco_increment(unit[v]->u, words, s);
+    } else {
+      const double held = vco_increment(unit[v]->u, words, from);
+      for (int s = from; s < to; ++s) increment[v][s] = held;
+    }
+  }
+  float pa = x.u.work[0].f, pb = y.u.work[0].f;
+  for (int s = from; s < to; ++s) {
+    double na = syn_fraction(pa + increment[0][s]), nb = syn_fraction(pb + increment[1][s]);
+    pa = static_cast<float>(na);
+    pb = static_cast<float>(nb);
+    phase[0][s] = na;
+    phase[1][s] = nb;
+  }
+  vco_run<true>(x, from, to, phase[0]);
+  vco_run<true>(y, from, to, phase[1]);
 }
 
 namespace {
@@ -303,7 +363,8 @@ namespace {
 void run_pair(const SynBlockRun& r, int step, int from, int to) {
   const SynChainPlan& p = *r.plan;
   int a = p.order[p.step_start[step]], b = p.order[p.step_start[step + 1]];
-  syn_unit_pairs[p.unit[a].op][p.unit[b].op](r, a, b, from, to);
+  if (p.unit[a].op == SYN_VCO && p.unit[b].op == SYN_VCO) syn_rows::vco_pair_block(r, a, b, from, to);
+  else syn_unit_pairs[p.unit[a].op][p.unit[b].op](r, a, b, from, to);
 }
 
 void run_frames(const SynBlockRun& r, int k, int from, int to) { syn_unit_types[r.plan->unit[k].op].block(r, k, from, to); }

@@ -95,6 +95,8 @@ inline void vco_part(SynUnitFrames& x, double* sp, int s) {
 }
 // A step of its own keeps the phase and the modulation in registers.
 void vco_block(const SynBlockRun& r, int k, int from, int to);
+// Two in neighbouring steps run their phases side by side.
+void vco_pair_block(const SynBlockRun& r, int a, int b, int from, int to);
 
 // VCF, DST
 inline SynStackAccess replace_stack(const uint8_t*, int d) { return replace(d); }
