@@ -74,7 +74,7 @@ constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
 // How far above an even split of the work a piece may cost while its voice
 // sounds before it is cut.
-constexpr double kPeakShare = 1.5;
+constexpr double kPeakShare = 1.2;
 // How long a worker with no ready lane watches for one before it sleeps: a
 // tick of a lane takes a few hundred microseconds, and a thread that sleeps
 // waits to be woken, on a busy machine behind other work.
