@@ -150,11 +150,6 @@ bool run_stereo_echo(const SynBlockRun& r, int step, int from, int to) {
   return true;
 }
 
-// The oscillator's frames from to to - 1 with its wave known (the flag bit
-// that selects it, 0 for none): the phase stays in a register, and each
-// modulation word comes from its row where a store in another step fills
-// it, else from the workspace, which nothing else writes during the step.
-// The same expressions as synVCO_func, frame by frame.
 // Where each modulation word comes from: its row, frame by frame, where a
 // store in another step fills it, else the workspace.
 struct VcoWords {
@@ -187,8 +182,13 @@ bool vco_pitch_moves(const VcoWords& m) { return m.stride[1] != 0 || m.stride[2]
   return syn_power(u, pitch * SYN_SEMITONE) * (lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
 }
 
-// Given: the phase of every frame is given (see run_oscillator_pair), as
-// the unit's own recurrence leaves it before rounding.
+// The oscillator's frames from to to - 1 with its wave known (the flag bit
+// that selects it, 0 for none): the phase stays in a register, and each
+// modulation word comes from its row where a store in another step fills
+// it, else from the workspace, which nothing else writes during the step.
+// The same expressions as synVCO_func, frame by frame. Given: the phase of
+// every frame is given (see vco_pair_block), as the unit's own recurrence
+// leaves it before it is rounded.
 template <int Wave, bool ShapeMoves, bool Given>
 void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
   SynUnitCall& u = x.u;
@@ -218,10 +218,9 @@ void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
       double p = syn_fraction(next + phase);
       double c = color + mod[5][s * stride[5]];
       double y;
-      if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
-      else if constexpr (Wave == SYN_TRISAW) y = c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
-      else if constexpr (Wave == SYN_PULSE) y = c >= p ? 1.0 : -1.0;
-      else if constexpr (Wave == SYN_NOISE) {
+      if constexpr (Wave != SYN_NOISE) {
+        y = syn_wave_at<Wave>(p, c);
+      } else {
         // The seed the block run placed before the chain's first draw of
         // the frame, past the chain's draws before this one.
         int32_t seed = x.rows->seed[s];
@@ -229,7 +228,7 @@ void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
         seed = syn_next_seed(seed);
         *u.context->seed = seed;
         y = syn_seed_value(seed);
-      } else y = 0.0;
+      }
       if constexpr (ShapeMoves) curve = syn_shape_curve(shape + mod[6][s]);
       y = syn_shape_by(curve, y);
       out[s * SYN_STACK_SIZE] = y * gain;
@@ -532,14 +531,8 @@ void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUn
   SynUnitCall& u = osc.u;
   SynWord* w = u.work;
   const double phase = u.value[2], color = u.value[3] + w[5].f, gain = u.value[5];
-  const int flags = u.byte[6];
   const SynShapeCurve curve = syn_shape_curve(u.value[4] + w[6].f);
-  double increment = 0.0;
-  if (u.voice->note != 0) {
-    double pitch = (u.value[0] - SYN_CENTRE + w[1].f) * 128.0 + (u.value[1] - SYN_CENTRE) * 2.0 + w[2].f;
-    if (!(flags & SYN_LFO)) pitch += u.voice->note;
-    increment = syn_power(u, pitch * SYN_SEMITONE) * (flags & SYN_LFO ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
-  }
+  const double increment = u.voice->note != 0 ? vco_increment(u, vco_words(osc), 0) : 0.0;
   float position = w[0].f;
   const SynVoice* voice = u.voice;
   double* out = &osc.rows->stack[0][osc.p.depth];
@@ -549,11 +542,7 @@ void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUn
     if (voice->note != 0) {
       double next = syn_fraction(position + increment);
       position = static_cast<float>(next);
-      double p = syn_fraction(next + phase);
-      if constexpr (Wave == SYN_SINE) y = std::sin(SYN_TWO_PI * p);
-      else if constexpr (Wave == SYN_TRISAW) y = color >= p ? 2.0 * p / color - 1.0 : 2.0 * (1.0 - p) / (1.0 - color) - 1.0;
-      else y = color >= p ? 1.0 : -1.0;
-      y = syn_shape_by(curve, y) * gain;
+      y = syn_shape_by(curve, syn_wave_at<Wave>(syn_fraction(next + phase), color)) * gain;
     }
     out[s * SYN_STACK_SIZE] = y;
     syn_unit_group_frame<SYN_FST>(store, s);

@@ -5,12 +5,21 @@
 
 #include "unit_common.h"
 
+// A wave that draws no noise at phase p and colour c, the wave known.
+template <int Wave>
+inline double syn_wave_at(double p, double c) {
+  if constexpr (Wave == SYN_SINE) return std::sin(SYN_TWO_PI * p);
+  else if constexpr (Wave == SYN_TRISAW) return c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
+  else if constexpr (Wave == SYN_PULSE) return c >= p ? 1.0 : -1.0;
+  else return 0.0;
+}
+
 // The first wave its flags name: a noise oscillator is one whose flags name
 // no other wave, and it draws one value per sounding frame.
 inline double syn_wave(SynUnitCall& u, int flags, double p, double c) {
-  if (flags & SYN_SINE) return std::sin(SYN_TWO_PI * p);
-  if (flags & SYN_TRISAW) return c >= p ? 2.0 * p / c - 1.0 : 2.0 * (1.0 - p) / (1.0 - c) - 1.0;
-  if (flags & SYN_PULSE) return c >= p ? 1.0 : -1.0;
+  if (flags & SYN_SINE) return syn_wave_at<SYN_SINE>(p, c);
+  if (flags & SYN_TRISAW) return syn_wave_at<SYN_TRISAW>(p, c);
+  if (flags & SYN_PULSE) return syn_wave_at<SYN_PULSE>(p, c);
   if (flags & SYN_NOISE) return syn_random(u.context);
   return 0.0;
 }
