@@ -111,6 +111,25 @@ inline bool syn_delay_phase_fixed(const SynDelayLine* first, double rate) {
          !std::signbit(first->phase);
 }
 
+// A line's frame: it reads the sample at r, damps it into the line's state
+// and writes the state fed back, plus the input, at w; returns what it read.
+[[gnu::always_inline]] inline double syn_line_frame(float* memory, int r, int w, float& state, double damp,
+                                                    double feedback, double in) {
+  double d = memory[r];
+  double next = d * (1.0 - damp) + damp * state;
+  state = static_cast<float>(next);
+  memory[w] = static_cast<float>(next * feedback + in);
+  return d;
+}
+
+// The DC blocker over the lines' sum, keeping its pair; returns its output.
+[[gnu::always_inline]] inline double syn_dc_block(double sum, float& dc_in, float& dc_out) {
+  double y = sum - dc_in + SYN_DC_COEFFICIENT * dc_out;
+  dc_in = static_cast<float>(sum);
+  dc_out = static_cast<float>(y);
+  return y;
+}
+
 // One frame of the unit's lines, which start at `record`, read at offset m;
 // returns the blocked sum. The DC blocker keeps its pair in the record
 // after the lines.
@@ -124,18 +143,11 @@ inline double syn_delay_lines(const float* value, const uint8_t* byte, SynDelayL
     int w = record->write;
     int r = w + m;
     if (r >= length) r -= length;
-    double d = record->memory[r];
-    acc += d;
-    double state = d * (1.0 - damp) + damp * record->damp;
-    record->damp = static_cast<float>(state);
-    record->memory[w] = static_cast<float>(state * feedback + in);
+    acc += syn_line_frame(record->memory, r, w, record->damp, damp, feedback, in);
     if (++w >= length) w -= length;
     record->write = w;
   }
-  double y = acc - record->dc_in + SYN_DC_COEFFICIENT * record->dc_out;
-  record->dc_in = static_cast<float>(acc);
-  record->dc_out = static_cast<float>(y);
-  return y;
+  return syn_dc_block(acc, record->dc_in, record->dc_out);
 }
 
 // The same unit over frames 0 to n - 1 of a block, one line at a time
@@ -176,18 +188,9 @@ template <int Lines, bool Last, typename Offsets>
   // Frame s, line j reading at r[j].
   auto frame = [&](int s, const int* r) __attribute__((always_inline)) {
     double sum = acc[s];
-    for (int j = 0; j < Lines; ++j) {
-      double d = memory[j][r[j]];
-      sum += d;
-      double next = d * (1.0 - damp) + damp * state[j];
-      state[j] = static_cast<float>(next);
-      memory[j][w[j]] = static_cast<float>(next * feedback + in[s]);
-    }
+    for (int j = 0; j < Lines; ++j) sum += syn_line_frame(memory[j], r[j], w[j], state[j], damp, feedback, in[s]);
     if constexpr (Last) {
-      double y = sum - dc_in + SYN_DC_COEFFICIENT * dc_out;
-      dc_in = static_cast<float>(sum);
-      dc_out = static_cast<float>(y);
-      x[s * stride] = y;
+      x[s * stride] = syn_dc_block(sum, dc_in, dc_out);
     } else {
       acc[s] = sum;
     }
@@ -320,16 +323,9 @@ inline SynEchoLine syn_echo_line(const float* value, const uint8_t* byte, SynDel
   double in = v * e.pregain * e.pregain;
   int r = e.w + m;
   if (r >= e.length) r -= e.length;
-  double d = e.record->memory[r];
-  acc += d;
-  double state = d * (1.0 - e.damp) + e.damp * e.state;
-  e.state = static_cast<float>(state);
-  e.record->memory[e.w] = static_cast<float>(state * e.feedback + in);
+  acc += syn_line_frame(e.record->memory, r, e.w, e.state, e.damp, e.feedback, in);
   if (++e.w >= e.length) e.w -= e.length;
-  double y = acc - e.dc_in + SYN_DC_COEFFICIENT * e.dc_out;
-  e.dc_in = static_cast<float>(acc);
-  e.dc_out = static_cast<float>(y);
-  e.x[s * SYN_STACK_SIZE] = y;
+  e.x[s * SYN_STACK_SIZE] = syn_dc_block(acc, e.dc_in, e.dc_out);
 }
 
 inline void syn_echo_line_end(const SynEchoLine& e) {
