@@ -153,6 +153,7 @@ struct Work {
   int quad_lane[SYN_INSTRUMENTS] = {};  // the lane that leaves each instrument's quads
   int noisy[SYN_INSTRUMENTS] = {};
   int draw_cut[SYN_INSTRUMENTS] = {};  // where each noise instrument's lead hands over
+  int32_t draw_factor[SYN_INSTRUMENTS] = {};  // what a frame of its draws multiplies the seed by
   int noise_count = 0;
   // An instrument whose leading steps give what another's give (the same
   // units, notes struck and released on the same ticks) takes them over
@@ -443,6 +444,7 @@ void plan_lanes(Work& w, int threads) {
       lane.noise = w.noise_count;
       lane.step_from = p.lead + 1;
       lane.hand_in = w.draw_cut[w.noise_count] = new_cut(w, p, lane.step_from);
+      w.draw_factor[w.noise_count] = syn_random_jump(1, static_cast<uint64_t>(p.draws));
       w.noisy[w.noise_count++] = chain;
     }
     price_piece(w, lane, share[chain], 0.0);
@@ -547,14 +549,21 @@ void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
 
 // The seed before the chain's first draw in every frame of a block, from
 // the draw lane's notes: within a frame the noise instruments draw in
-// instrument order, each as many values as it has noise oscillators.
+// instrument order, each as many values as it has noise oscillators, which
+// multiply the seed by one factor.
 void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
   const uint16_t* sounding = &w.sounding[static_cast<size_t>(block) * w.noise_count];
-  int32_t seed = w.block_seed[block];
+  uint32_t factor[SYN_INSTRUMENTS];
+  int frames[SYN_INSTRUMENTS];
+  for (int n = 0; n < w.noise_count; ++n) {
+    factor[n] = static_cast<uint32_t>(w.draw_factor[n]);
+    frames[n] = sounding[n];
+  }
+  uint32_t seed = static_cast<uint32_t>(w.block_seed[block]);
   for (int s = 0; s < r.frames; ++s)
     for (int n = 0; n < w.noise_count; ++n) {
-      if (n == lane.noise) r.rows->seed[s] = seed;
-      if (s < sounding[n]) syn_random_skip(&seed, w.plan[w.noisy[n]].draws);
+      if (n == lane.noise) r.rows->seed[s] = static_cast<int32_t>(seed);
+      if (s < frames[n]) seed *= factor[n];
     }
 }
 
