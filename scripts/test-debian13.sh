@@ -44,12 +44,15 @@ flock 9
 
 # Removes a tree that is no root of a running test: whatever is still
 # mounted below it (an interrupted debootstrap mounts proc and sys) is
-# unmounted first, and nothing on another file system is touched.
+# unmounted first, and nothing on another file system is touched. Nothing
+# mounted there, or no tree at all (a fresh machine), is no failure.
 remove_tree() {
-  local target
-  findmnt -R -n -l -o TARGET --target "$1" 2>/dev/null | grep -F "$1/" | sort -r | while read -r target; do
+  local target mounted
+  mounted=$(findmnt -R -n -l -o TARGET --target "$1" 2>/dev/null | grep -F "$1/" | sort -r) || true
+  while read -r target; do
+    [ -n "$target" ] || continue
     umount "$target" 2>/dev/null || umount -l "$target"
-  done
+  done <<<"$mounted"
   rm -rf --one-file-system "$1"
 }
 
