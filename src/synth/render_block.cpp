@@ -23,6 +23,7 @@ SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
   x.row_word = x.p.row >= 0 ? &r.voice->work[r.plan->row_unit[x.p.row]][r.plan->row_word[x.p.row]] : nullptr;
   x.acc = r.acc;
   x.acc_stride = r.acc_stride;
+  x.acc_silent = r.acc_silent;
   x.record = syn_unit_types[x.p.op].records != nullptr ? &syn_delay_buffer[r.record + x.p.record] : nullptr;
   // An echo whose phase stands still reads at one offset all block long.
   x.fixed = x.record != nullptr && syn_delay_phase_fixed(x.record, u.value[4]);

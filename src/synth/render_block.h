@@ -36,6 +36,9 @@ struct SynBlockRun {
   // acc[b * acc_stride + 4 * s].
   const float* acc;
   int acc_stride;
+  // ACC: the instruments whose aux pair ([0]) or main pair ([1]) is zero in
+  // every frame of the block, as bits; the sum may leave them out.
+  uint32_t acc_silent[2];
   // Set by syn_block_lead: the note at the block's start, the frames it
   // sounds for, and the note after the block.
   int32_t note;

@@ -27,11 +27,17 @@
 //
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
-// other quads and stacks through rings of a few ticks; workers claim ready
-// lanes under one lock, and when none is ready watch for one for a while
-// (putting the soundtrack's pages in place meanwhile), then sleep on a
-// condition variable.
+// other quads and stacks through rings of a few ticks; with the quads goes
+// which of each block's pairs are heard, and the global chain sums only
+// those (a third of the blocks' main pairs are silent, half the aux ones,
+// and their ring lines then stay with the lane that writes them). Workers
+// claim ready lanes under one lock, and when none is ready watch for one for
+// a while (putting the soundtrack's pages in place meanwhile), then sleep on
+// a condition variable.
 #include <sched.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -166,8 +172,10 @@ struct Work {
   // block's start.
   std::vector<uint16_t> sounding;
   std::vector<int32_t> block_seed;
-  // Rings: every instrument's quads, and what each cut hands over.
+  // Rings: every instrument's quads, with the pairs heard in each block of
+  // them, and what each cut hands over.
   std::vector<float> quads;
+  std::vector<uint8_t> heard;
   Cut cut[kMaxCuts];
   int cuts = 0;
   size_t cut_bytes = 0;  // held by all cuts' rings
@@ -186,6 +194,37 @@ struct Work {
 float* quads_of(Work& w, int t, int instrument, int first) {
   const size_t slot = static_cast<size_t>(t % kQuadTicks);
   return &w.quads[((slot * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
+}
+
+// Which pairs of a block's quads are other than zero in some frame: bit 0
+// the aux pair, bit 1 the main pair. The global chain's ACC leaves out the
+// rest.
+uint8_t& heard_of(Work& w, int t, int instrument, int block) {
+  return w.heard[(static_cast<size_t>(t % kQuadTicks) * SYN_INSTRUMENTS + instrument) * kBlocksPerTick + block];
+}
+
+uint8_t pairs_heard(const float (*quads)[4], int frames) {
+  static_assert(SYN_AUX_LEFT == 0 && SYN_AUX_RIGHT == 1 && SYN_MAIN_LEFT == 2, "a quad is the aux pair, then the main pair");
+  uint32_t bits[4] = {};
+#if defined(__SSE2__)
+  // A quad's four words in one register: one OR a frame, four frames a turn.
+  auto word = [quads](int s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads[s])); };
+  __m128i any = _mm_setzero_si128();
+  int s = 0;
+  for (; s + 4 <= frames; s += 4)
+    any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(word(s), word(s + 1)), _mm_or_si128(word(s + 2), word(s + 3))));
+  for (; s < frames; ++s) any = _mm_or_si128(any, word(s));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bits), any);
+#else
+  for (int s = 0; s < frames; ++s) {
+    uint32_t q[4];
+    std::memcpy(q, quads[s], sizeof q);
+    for (int j = 0; j < 4; ++j) bits[j] |= q[j];
+  }
+#endif
+  // Without the sign bits: -0 is zero too.
+  auto heard = [&bits](int pair) { return ((bits[pair] | bits[pair + 1]) << 1) != 0; };
+  return static_cast<uint8_t>((heard(SYN_AUX_LEFT) ? 1 : 0) | (heard(SYN_MAIN_LEFT) ? 2 : 0));
 }
 
 // Chain starts from one walk over the streams, and the noise instruments in
@@ -620,6 +659,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
     syn_block_rest(r);
     if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first);
+    else heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
   }
 }
 
@@ -633,6 +673,11 @@ void run_global_tick(Work& w, Lane& lane, int t) {
     r.quads = mix;
     r.acc = quads_of(w, t, 0, first);
     r.acc_stride = SYNTH_FRAMES_PER_TICK * 4;
+    for (int i = 0; i < SYN_INSTRUMENTS; ++i) {
+      const uint8_t heard = heard_of(w, t, i, b);
+      for (int pair = 0; pair < 2; ++pair)
+        if (!(heard >> pair & 1)) r.acc_silent[pair] |= 1u << i;
+    }
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
     syn_block_begin(r);
     syn_block_lead(r, 0, -1);
@@ -817,6 +862,7 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
   w.block_seed.assign(blocks, 0);
   w.quads.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
+  w.heard.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * kBlocksPerTick, 3);
 
   // As many threads as there are lanes at most; where the system refuses a
   // thread (no memory for its stack, a process limit), the ones that did

@@ -15,6 +15,7 @@ struct SynUnitFrames {
   SynWord* row_word;     // FST: the word its row stands for
   const float* acc;      // ACC: see SynBlockRun
   int acc_stride;
+  const uint32_t* acc_silent;
   SynDelayLine* record;  // DLL: its first record
   bool fixed;            // DLL: it reads at offset m in every frame
   int m;

@@ -192,17 +192,22 @@ inline void out_block(const SynBlockRun& r, int k, int from, int to) {
 // ACC: the instruments' quads of the frame, wherever the block run has them.
 inline SynStackAccess acc_stack(const uint8_t*, int d) { return push(d, 2); }
 inline void acc_part(SynUnitFrames& x, double* sp, int s) {
-  syn_accumulate(x.u.byte, [&x, s](int b) { return x.acc + b * x.acc_stride + 4 * s; }, sp);
+  syn_accumulate(x.u.byte, [&x, s](int b) { return x.acc + b * x.acc_stride + 4 * s; }, sp,
+                 x.acc_silent[syn_accumulated_pair(x.u.byte) / 2]);
 }
 // A step of its own takes the pair from every quad of a frame in block
-// order, as the unit does.
+// order, as the unit does, from the instruments heard in the block.
 inline void acc_block(const SynBlockRun& r, int k, int from, int to) {
   const SynUnitPlan& p = r.plan->unit[k];
   const int pair = syn_accumulated_pair(r.plan->bytes + p.value);
+  const float* heard[SYN_INSTRUMENTS];
+  int count = 0;
+  for (int b = 0; b < SYN_INSTRUMENTS; ++b)
+    if (!(r.acc_silent[pair / 2] >> b & 1)) heard[count++] = r.acc + b * r.acc_stride + pair;
   for (int s = from; s < to; ++s) {
-    const float* quad = r.acc + 4 * s + pair;
     double left = 0.0, right = 0.0;
-    for (int b = 0; b < SYN_INSTRUMENTS; ++b, quad += r.acc_stride) {
+    for (int n = 0; n < count; ++n) {
+      const float* quad = heard[n] + 4 * s;
       left += quad[0];
       right += quad[1];
     }
