@@ -599,7 +599,18 @@ void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
     frames[n] = sounding[n];
   }
   uint32_t seed = static_cast<uint32_t>(w.block_seed[block]);
-  for (int s = 0; s < r.frames; ++s)
+  // While all of them sound, a frame multiplies the seed by all factors, and
+  // the chain's draws come after the earlier instruments' ones.
+  uint32_t all = 1, earlier = 1;
+  int common = r.frames;
+  for (int n = 0; n < w.noise_count; ++n) {
+    all *= factor[n];
+    if (n < lane.noise) earlier *= factor[n];
+    common = std::min(common, frames[n]);
+  }
+  int s = 0;
+  for (; s < common; ++s, seed *= all) r.rows->seed[s] = static_cast<int32_t>(seed * earlier);
+  for (; s < r.frames; ++s)
     for (int n = 0; n < w.noise_count; ++n) {
       if (n == lane.noise) r.rows->seed[s] = static_cast<int32_t>(seed);
       if (s < frames[n]) seed *= factor[n];
