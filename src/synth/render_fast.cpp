@@ -159,7 +159,7 @@ struct Work {
   int quad_lane[SYN_INSTRUMENTS] = {};  // the lane that leaves each instrument's quads
   int noisy[SYN_INSTRUMENTS] = {};
   int draw_cut[SYN_INSTRUMENTS] = {};  // where each noise instrument's lead hands over
-  int32_t draw_factor[SYN_INSTRUMENTS] = {};  // what a frame of its draws multiplies the seed by
+  uint32_t draw_factor[SYN_INSTRUMENTS] = {};  // what a frame of its draws multiplies the seed by
   int noise_count = 0;
   // An instrument whose leading steps give what another's give (the same
   // units, notes struck and released on the same ticks) takes them over
@@ -483,7 +483,7 @@ void plan_lanes(Work& w, int threads) {
       lane.noise = w.noise_count;
       lane.step_from = p.lead + 1;
       lane.hand_in = w.draw_cut[w.noise_count] = new_cut(w, p, lane.step_from);
-      w.draw_factor[w.noise_count] = syn_random_jump(1, static_cast<uint64_t>(p.draws));
+      w.draw_factor[w.noise_count] = static_cast<uint32_t>(syn_random_jump(1, static_cast<uint64_t>(p.draws)));
       w.noisy[w.noise_count++] = chain;
     }
     price_piece(w, lane, share[chain], 0.0);
@@ -592,10 +592,11 @@ void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
 // multiply the seed by one factor.
 void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
   const uint16_t* sounding = &w.sounding[static_cast<size_t>(block) * w.noise_count];
+  // In locals: the seeds' stores might otherwise alias them.
   uint32_t factor[SYN_INSTRUMENTS];
   int frames[SYN_INSTRUMENTS];
   for (int n = 0; n < w.noise_count; ++n) {
-    factor[n] = static_cast<uint32_t>(w.draw_factor[n]);
+    factor[n] = w.draw_factor[n];
     frames[n] = sounding[n];
   }
   uint32_t seed = static_cast<uint32_t>(w.block_seed[block]);
