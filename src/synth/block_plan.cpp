@@ -151,19 +151,17 @@ bool assign_rows(SynChainPlan& p, const uint8_t* target) {
   return true;
 }
 
-// Neighbouring single units that keep state from frame to frame are run
-// together, frame by frame, so that their work overlaps, and so are two
-// neighbouring oscillators, whose phases run side by side. Echoes run their
-// lines over the whole block instead.
+// Neighbouring single units that the unit table pairs run together, so that
+// their work overlaps: those that keep state from frame to frame frame by
+// frame, and two neighbouring oscillators with their phases side by side.
+// Echoes run their lines over the whole block instead.
 void pair_steps(SynChainPlan& p) {
   auto single = [&p](int step) {
     return step != p.lead && p.step_start[step + 1] - p.step_start[step] == 1 ? p.unit[p.order[p.step_start[step]]].op
                                                                               : -1;
   };
-  auto single_stateful = [&](int step) { return single(step) >= 0 && syn_unit_types[single(step)].pairs; };
   for (int step = 0; step + 1 < p.steps; ++step)
-    if ((single_stateful(step) && single_stateful(step + 1)) ||
-        (single(step) == SYN_VCO && single(step + 1) == SYN_VCO)) {
+    if (single(step) >= 0 && single(step + 1) >= 0 && syn_unit_pairs[single(step)][single(step + 1)] != nullptr) {
       p.paired[step] = true;
       ++step;
     }

@@ -363,8 +363,7 @@ namespace {
 void run_pair(const SynBlockRun& r, int step, int from, int to) {
   const SynChainPlan& p = *r.plan;
   int a = p.order[p.step_start[step]], b = p.order[p.step_start[step + 1]];
-  if (p.unit[a].op == SYN_VCO && p.unit[b].op == SYN_VCO) syn_rows::vco_pair_block(r, a, b, from, to);
-  else syn_unit_pairs[p.unit[a].op][p.unit[b].op](r, a, b, from, to);
+  syn_unit_pairs[p.unit[a].op][p.unit[b].op](r, a, b, from, to);
 }
 
 void run_frames(const SynBlockRun& r, int k, int from, int to) { syn_unit_types[r.plan->unit[k].op].block(r, k, from, to); }

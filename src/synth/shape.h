@@ -21,8 +21,9 @@ inline SynShapeCurve syn_shape_curve(double s) {
   return {2, a, 1.0 + a};
 }
 
-// Clamps x to [-1, 1] and bends it along the curve.
-inline double syn_shape_by(const SynShapeCurve& c, double x) {
+// Clamps x to [-1, 1] and bends it along the curve. Inline in every
+// oscillator loop: it runs once a frame.
+[[gnu::always_inline]] inline double syn_shape_by(const SynShapeCurve& c, double x) {
   if (x >= 1.0) x = 1.0;
   if (x <= -1.0) x = -1.0;
   if (c.kind == 0) return x;

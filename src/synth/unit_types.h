@@ -3,7 +3,8 @@
 // how it uses the value stack, which workspace words it keeps state in and
 // which it reads as modulation, whether its Power calls may be cached,
 // its delay records and noise draws, and how it runs: one frame for the
-// plain machine, one frame inside a block, and a step over a block. The
+// plain machine, one frame inside a block, a step over a block, and two of
+// it in neighbouring steps where it has a way of its own for that. The
 // machine, the chain streams, the planner and both renderers read it.
 #pragma once
 #include <algorithm>
@@ -32,6 +33,7 @@ constexpr uint32_t syn_slots(int from, int to) {  // from to to - 1
 
 using SynStackFunc = SynStackAccess (*)(const uint8_t* bytes, int d);
 using SynBlockFunc = void (*)(const SynBlockRun& r, int unit, int from, int to);
+using SynPairFunc = void (*)(const SynBlockRun& r, int a, int b, int from, int to);
 using SynCountFunc = int (*)(const uint8_t* bytes);
 using SynTestFunc = bool (*)(const uint8_t* bytes);
 // What a frame of the unit costs, a small stack operation being 1, from its
@@ -60,6 +62,9 @@ struct SynUnitType {
   SynUnitFunc frame;     // one frame, as the plain machine calls it
   SynFramePart part;     // its part of one frame inside a block
   SynBlockFunc block;    // a step of its own over a range of frames
+  // Two of it in neighbouring steps over a range of frames, side by side,
+  // where that gains more than running each step apart (null: none).
+  SynPairFunc same_pair = nullptr;
 };
 
 namespace syn_rows {
@@ -239,7 +244,8 @@ inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
     {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), syn_rows::env_cost,
      syn_rows::env_stack, nullptr, nullptr, syn_rows::always, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
     {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), syn_rows::vco_cost,
-     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, syn_rows::vco_timed, synVCO_func, syn_rows::vco_part, syn_rows::vco_block},
+     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, syn_rows::vco_timed, synVCO_func, syn_rows::vco_part, syn_rows::vco_block,
+     syn_rows::vco_pair_block},
     {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), syn_rows::flat_cost<55>,
      syn_rows::replace_stack, nullptr, nullptr, syn_rows::always, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block},
     {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, syn_rows::flat_cost<50>, syn_rows::replace_stack, nullptr,
@@ -270,18 +276,25 @@ inline int syn_unit_draws(uint8_t op, const uint8_t* bytes) {
 // What the block renderer calls besides a row's step, made from the rows at
 // compile time: a unit's frame inside a group, and two units side by side.
 using SynGroupFunc = void (*)(SynUnitFrames& x, int s);
-using SynPairFunc = void (*)(const SynBlockRun& r, int a, int b, int from, int to);
 
 template <int Op>
 void syn_unit_group_frame(SynUnitFrames& x, int s) {
   syn_block_frame<syn_unit_types[Op].part>(x, s);
 }
 
-// Only units that keep state are paired (the planner asks the rows).
 template <int A, int B>
 void syn_unit_pair(const SynBlockRun& r, int a, int b, int from, int to) {
-  if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs)
-    syn_pair_frames<syn_unit_types[A].part, syn_unit_types[B].part>(r, a, b, from, to);
+  syn_pair_frames<syn_unit_types[A].part, syn_unit_types[B].part>(r, a, b, from, to);
+}
+
+// Two units that keep state frame to frame run frame by frame together, two
+// of a type with a pair function of its own run that; any other two are
+// not paired (null), and the planner leaves them apart.
+template <int A, int B>
+constexpr SynPairFunc syn_pair_func() {
+  if constexpr (A == B && syn_unit_types[A].same_pair != nullptr) return syn_unit_types[A].same_pair;
+  else if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs) return &syn_unit_pair<A, B>;
+  else return nullptr;
 }
 
 template <int... Op>
@@ -290,7 +303,7 @@ constexpr std::array<SynGroupFunc, SYN_OPCODES> syn_make_groups(std::integer_seq
 }
 template <int A, int... B>
 constexpr std::array<SynPairFunc, SYN_OPCODES> syn_make_pair_row(std::integer_sequence<int, B...>) {
-  return {{&syn_unit_pair<A, B>...}};
+  return {{syn_pair_func<A, B>()...}};
 }
 template <int... A>
 constexpr std::array<std::array<SynPairFunc, SYN_OPCODES>, SYN_OPCODES> syn_make_pairs(std::integer_sequence<int, A...>) {
