@@ -63,7 +63,7 @@ struct SynUnitType {
   SynFramePart part;     // its part of one frame inside a block
   SynBlockFunc block;    // a step of its own over a range of frames
   // Two of it in neighbouring steps over a range of frames, side by side,
-  // where that gains more than running each step apart (null: none).
+  // for a unit that is not paired frame by frame (null: none).
   SynPairFunc same_pair = nullptr;
 };
 
@@ -287,13 +287,13 @@ void syn_unit_pair(const SynBlockRun& r, int a, int b, int from, int to) {
   syn_pair_frames<syn_unit_types[A].part, syn_unit_types[B].part>(r, a, b, from, to);
 }
 
-// Two units that keep state frame to frame run frame by frame together, two
-// of a type with a pair function of its own run that; any other two are
-// not paired (null), and the planner leaves them apart.
+// Two units that keep state frame to frame run frame by frame together; two
+// of another type run its own pair function, if it has one; any other two
+// are not paired (null), and the planner leaves them apart.
 template <int A, int B>
 constexpr SynPairFunc syn_pair_func() {
-  if constexpr (A == B && syn_unit_types[A].same_pair != nullptr) return syn_unit_types[A].same_pair;
-  else if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs) return &syn_unit_pair<A, B>;
+  if constexpr (syn_unit_types[A].pairs && syn_unit_types[B].pairs) return &syn_unit_pair<A, B>;
+  else if constexpr (A == B) return syn_unit_types[A].same_pair;
   else return nullptr;
 }
 
