@@ -614,16 +614,17 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
   r.note_after = r.voice->note;
 }
 
-void syn_block_rest(SynBlockRun& r) {
+void syn_block_steps(SynBlockRun& r, int from, int to) {
   const SynChainPlan& p = *r.plan;
-  for (int step = r.led ? p.lead + 1 : 0; step < p.steps; ++step) {
-    if (!in_range(r, step)) continue;
+  from = std::max(from, r.step_from);
+  to = std::min(to, r.step_to);
+  for (int step = from; step < to; ++step) {
     // Echoes ring whether the voice sounds or not.
-    if (p.stereo_echo[step] && in_range(r, step + 3) && run_stereo_echo(r, step, 0, r.frames)) {
+    if (p.stereo_echo[step] && step + 3 < to && run_stereo_echo(r, step, 0, r.frames)) {
       step += 3;
       continue;
     }
-    bool pair = p.paired[step] && in_range(r, step + 1);
+    bool pair = p.paired[step] && step + 1 < to;
     if (r.sounding > 0) {
       r.voice->note = r.note;
       if (pair) run_pair(r, step, 0, r.sounding);
@@ -644,9 +645,18 @@ void syn_block_rest(SynBlockRun& r) {
     }
     if (pair) ++step;
   }
+}
+
+void syn_block_end(SynBlockRun& r) {
+  const SynChainPlan& p = *r.plan;
   r.voice->note = r.note_after;
   if (in_range(r, syn_plan_step_of(p, p.last_out)))
     std::memcpy(r.voice->out, r.quads[r.frames - 1], sizeof r.voice->out);
   for (int row = 0; row < p.rows; ++row)
     r.voice->work[p.row_unit[row]][p.row_word[row]].f = r.rows->store[row][r.frames];
+}
+
+void syn_block_rest(SynBlockRun& r) {
+  syn_block_steps(r, r.led ? r.plan->lead + 1 : 0, r.plan->steps);
+  syn_block_end(r);
 }

@@ -60,3 +60,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument);
 // silent; the voice ends with its note and words as frame by frame. A tail,
 // which has no lead, sets note, sounding and note_after itself.
 void syn_block_rest(SynBlockRun& r);
+// The same in two parts: the steps from `from` to `to` - 1 (those of them
+// the run takes), then the voice's note, quad and stored words.
+void syn_block_steps(SynBlockRun& r, int from, int to);
+void syn_block_end(SynBlockRun& r);

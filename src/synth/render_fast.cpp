@@ -25,6 +25,11 @@
 // slots and store rows of every frame and the note of every block that it
 // is handed.
 //
+// Most notes come again, struck and released alike: a lane that runs a
+// chain from its start records, the first time, what the leading steps
+// that keep nothing from one note to the next hand on, and plays it back
+// the next times instead of running them (see Repeat).
+//
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
 // other quads and stacks through rings of a few ticks; with the quads goes
@@ -72,9 +77,11 @@ namespace {
 constexpr int kQuadTicks = 5;
 constexpr int kCutTicks = 4;
 constexpr size_t kCutFrames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
-// What all cuts' rings may hold together, so that the memory a render takes
-// does not grow with the machine's cores.
-constexpr size_t kCutBytes = 4800u << 10;
+// What all cuts' rings and the repeated notes' records (below) may hold
+// together, so that the memory a render takes does not grow with the
+// machine's cores. The cuts come first: on few cores they take little, and
+// the records the rest.
+constexpr size_t kHeldBytes = 4800u << 10;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
@@ -97,6 +104,38 @@ enum LaneKind { LANE_INSTRUMENT, LANE_GLOBAL, LANE_DRAWS };
 
 struct ChainStart {
   int command, value, record;
+};
+
+// A note's leading steps give the same values every time the same note is
+// struck and released after the same number of ticks: a note-on clears all
+// the voice's words, and every unit up to the first echo or noise draw
+// keeps nothing from one note to the next. A lane records what those steps
+// hand on, block by block from the note-on, the first time a note sounds,
+// and when it sounds again takes it from there instead of running them.
+// The lead still runs (it says when the voice falls silent and fills the
+// envelope table).
+constexpr int kNoRelease = 1 << 30;
+
+struct Repeat {
+  int note = 0, release = 0;  // the note, and the ticks from its note-on to its release
+  int most = 0;               // blocks the record may hold
+  int blocks = 0;             // recorded from the note-on
+  bool closed = false;        // the voice fell silent in the last one: there is no more to record
+  std::vector<double> stack;  // per block, the handed slots' frames
+  std::vector<float> store;   // and the handed rows'
+  // The skipped steps' words after the last recorded block, for a note that
+  // sounds on past it.
+  SynWord words[SYN_UNITS_PER_CHAIN][SYN_WORDS_PER_UNIT];
+};
+
+struct Repeats {
+  int at = -1;  // the first step after the recorded ones; -1: none are
+  uint32_t slots = 0, rows = 0;
+  int slot_count = 0, row_count = 0;
+  std::vector<Repeat> notes;
+  int current = -1;  // the sounding note's record, or -1
+  int block = 0;     // blocks since its note-on
+  bool replayed = false;
 };
 
 struct alignas(64) Lane {
@@ -123,6 +162,7 @@ struct alignas(64) Lane {
   int zero_frames[SYN_UNITS_PER_CHAIN] = {};  // see SynBlockRun
   SynBlockRows rows;
   float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT
+  Repeats repeats;
 };
 
 // What a piece hands the next one, in rings of ticks: the stack slots and
@@ -263,26 +303,48 @@ double unit_cost(const SynChainPlan& p, int k) {
   return syn_unit_types[p.unit[k].op].cost(p.bytes + p.unit[k].value, modulated);
 }
 
-// The share of the song's frames in which an instrument's voice sounds:
-// from each note-on through its release, which lasts as long as the first
-// envelope takes to fall from where it stands (its rates unmodulated), or
-// until the next note-on.
-double sounding_share(const SynSong& song, const SynChainPlan& p, int instrument) {
+// What follows the note-on of instrument i at tick t: the ticks to its
+// release (kNoRelease if the next note-on comes first) and the tick of the
+// next note-on (-1: none).
+void note_after(const SynSong& song, int i, int t, int* release, int* next) {
+  *release = kNoRelease;
+  *next = -1;
+  for (int u = t + 1; u < song.ticks && *next < 0; ++u) {
+    SynNoteKind kind = syn_note_kind(song.note_byte(i, u));
+    if (kind == SYN_STRIKES) *next = u;
+    else if (kind == SYN_RELEASES && *release == kNoRelease) *release = u - t;
+  }
+}
+
+// The first envelope's rates and sustain level, unmodulated.
+struct FirstEnvelope {
+  double attack, decay, sustain, release;
+};
+
+FirstEnvelope first_envelope(const SynChainPlan& p) {
   const uint8_t* env = p.bytes + p.unit[0].value;
   auto rate = [](uint8_t b) { return std::exp2(-SYN_ENV_RATE_EXPONENT * (b / 128.0)); };
-  const double attack = rate(env[0]), decay = rate(env[1]), sustain = env[2] / 128.0, release = rate(env[3]);
-  auto level_after = [&](double frames) {
-    double to_top = 1.0 / attack;
-    if (frames <= to_top) return frames * attack;
-    return std::max(sustain, 1.0 - (frames - to_top) * decay);
-  };
+  return {rate(env[0]), rate(env[1]), env[2] / 128.0, rate(env[3])};
+}
+
+// How many frames a note sounds that is held for `held` frames, then
+// released (or not) and fades from where its level stands, at most `until`.
+double note_frames(const FirstEnvelope& e, double held, bool released, double until) {
+  double to_top = 1.0 / e.attack;
+  double level = held <= to_top ? held * e.attack : std::max(e.sustain, 1.0 - (held - to_top) * e.decay);
+  return std::min(held + (released ? level / e.release : 0.0), until);
+}
+
+// The share of the song's frames in which an instrument's voice sounds:
+// from each note-on through its release, or until the next note-on.
+double sounding_share(const SynSong& song, const SynChainPlan& p, int instrument) {
+  const FirstEnvelope env = first_envelope(p);
   double sounding = 0.0;
   int on = -1, off = -1;  // ticks of the note-on and of its release
   auto end_note = [&](int next) {
     if (on < 0) return;
     double held = (off >= 0 ? off - on : next - on) * static_cast<double>(SYNTH_FRAMES_PER_TICK);
-    double fading = off >= 0 ? level_after(held) / release : 0.0;
-    sounding += std::min(held + fading, (next - on) * static_cast<double>(SYNTH_FRAMES_PER_TICK));
+    sounding += note_frames(env, held, off >= 0, (next - on) * static_cast<double>(SYNTH_FRAMES_PER_TICK));
     on = -1;
   };
   for (int t = 0; t < song.ticks; ++t) {
@@ -335,6 +397,14 @@ size_t cut_bytes(const SynChainPlan& p, int at) {
   return kCutFrames * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
                        sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
          kCutFrames / SYN_BLOCK_FRAMES * 3 * sizeof(int32_t);
+}
+
+// The bytes of a record of `blocks` blocks of a note, cut before step `at`.
+size_t record_bytes(const SynChainPlan& p, int at, int blocks) {
+  return static_cast<size_t>(blocks) * SYN_BLOCK_FRAMES *
+             (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
+              sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
+         sizeof(Repeat::words);
 }
 
 // A new cut of the chain before step `at`, with its rings.
@@ -404,7 +474,7 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     int best = -1;
     double best_head = 0.0, best_tail = 0.0;
     for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
-      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kCutBytes) continue;
+      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kHeldBytes) continue;
       double hand = handover_cost(p, at);
       double head = piece_cost(w, lane.chain, lane.step_from, at, 1.0) + hand;
       double tail = piece_cost(w, lane.chain, at, lane.step_to, 1.0) + hand;
@@ -470,6 +540,111 @@ void take_over_twins(Work& w, const double* share) {
   }
 }
 
+// Where a lane that runs a chain from its start may record its notes: the
+// cut, within the steps past the lead that keep nothing from one note to
+// the next, that skips the most work for each byte a frame it records.
+int repeat_cut(const Work& w, const Lane& lane) {
+  const SynChainPlan& p = w.plan[lane.chain];
+  if (lane.kind != LANE_INSTRUMENT || lane.hand_in >= 0 || p.lead < 0) return -1;
+  int best = -1;
+  double best_worth = 0.0;
+  for (int at = p.lead + 2; at <= std::min(lane.step_to, p.steps); ++at) {
+    bool keeps = false;
+    for (int n = p.step_start[at - 1]; n < p.step_start[at]; ++n) {
+      const SynUnitPlan& u = p.unit[p.order[n]];
+      keeps = keeps || u.op == SYN_DLL || u.op == SYN_ACC || u.draw >= 0;
+    }
+    if (keeps) break;
+    if (!syn_plan_can_cut(p, at)) continue;
+    const double worth = piece_cost(w, lane.chain, p.lead + 1, at, 1.0) / record_bytes(p, at, 1);
+    if (worth >= best_worth) {
+      best = at;
+      best_worth = worth;
+    }
+  }
+  return best;
+}
+
+// A note the planner may record: what it would skip and hold.
+struct RepeatChoice {
+  int lane, note, release, most;
+  double worth;  // skipped work per byte held
+  size_t bytes;
+};
+
+// Which notes the lanes record, and how many blocks of each: every note
+// struck again alike, for as long as any later strike sounds, the records
+// that skip the most work for their bytes first, while they fit in what
+// the cuts leave of kHeldBytes. A strike sounds until the next note-on, or
+// until its release has faded, as far as the first envelope tells.
+void plan_repeats(Work& w) {
+  std::vector<RepeatChoice> choices;
+  for (int l = 0; l < w.lanes; ++l) {
+    Lane& lane = w.lane[l];
+    const int at = repeat_cut(w, lane);
+    if (at < 0) continue;
+    Repeats& m = lane.repeats;
+    const SynChainPlan& p = w.plan[lane.chain];
+    m.at = at;
+    m.slots = syn_plan_cut_slots(p, at);
+    m.rows = syn_plan_cut_rows(p, at);
+    m.slot_count = __builtin_popcount(m.slots);
+    m.row_count = __builtin_popcount(m.rows);
+    const FirstEnvelope env = first_envelope(p);
+    const double skipped = piece_cost(w, lane.chain, p.lead + 1, at, 1.0) * SYN_BLOCK_FRAMES;
+    // The strikes in song order, with how many blocks each sounds.
+    struct Strike {
+      int note, release, blocks;
+    };
+    std::vector<Strike> strikes;
+    for (int t = 0; t < w.song->ticks; ++t) {
+      const uint8_t b = w.song->note_byte(lane.chain, t);
+      if (syn_note_kind(b) != SYN_STRIKES) continue;
+      int release, next;
+      note_after(*w.song, lane.chain, t, &release, &next);
+      if (next < 0) continue;
+      const double until = static_cast<double>(next - t) * SYNTH_FRAMES_PER_TICK;
+      const double held = std::min(release, next - t) * static_cast<double>(SYNTH_FRAMES_PER_TICK);
+      const double frames = note_frames(env, held, release != kNoRelease, until);
+      strikes.push_back({b, release, static_cast<int>(std::ceil(frames / SYN_BLOCK_FRAMES))});
+    }
+    auto alike = [&strikes](size_t a, size_t b) {
+      return strikes[a].note == strikes[b].note && strikes[a].release == strikes[b].release;
+    };
+    for (size_t a = 0; a < strikes.size(); ++a) {
+      bool seen = false;
+      for (size_t e = 0; e < a && !seen; ++e) seen = alike(e, a);
+      if (seen) continue;
+      // The record holds what the first strike sounds, as far as a later one needs it.
+      int most = 0;
+      for (size_t b = a + 1; b < strikes.size(); ++b)
+        if (alike(a, b)) most = std::max(most, strikes[b].blocks);
+      most = std::min(most, strikes[a].blocks);
+      if (most == 0) continue;
+      double skips = 0.0;
+      for (size_t b = a + 1; b < strikes.size(); ++b)
+        if (alike(a, b)) skips += std::min(most, strikes[b].blocks);
+      const size_t bytes = record_bytes(p, at, most);
+      choices.push_back({l, strikes[a].note, strikes[a].release, most, skips * skipped / bytes, bytes});
+    }
+  }
+  std::stable_sort(choices.begin(), choices.end(),
+                   [](const RepeatChoice& a, const RepeatChoice& b) { return a.worth > b.worth; });
+  size_t held = w.cut_bytes;
+  for (const RepeatChoice& c : choices) {
+    if (held + c.bytes > kHeldBytes) continue;
+    held += c.bytes;
+    Repeats& m = w.lane[c.lane].repeats;
+    m.notes.emplace_back();
+    Repeat& r = m.notes.back();
+    r.note = c.note;
+    r.release = c.release;
+    r.most = c.most;
+    r.stack.reserve(static_cast<size_t>(c.most) * SYN_BLOCK_FRAMES * m.slot_count);
+    r.store.reserve(static_cast<size_t>(c.most) * SYN_BLOCK_FRAMES * m.row_count);
+  }
+}
+
 void plan_lanes(Work& w, int threads) {
   double share[SYN_BLOCKS];
   w.noise_count = 0;
@@ -500,6 +675,7 @@ void plan_lanes(Work& w, int threads) {
     w.draws.seed = RandSeed;
   }
   cut_long_chains(w, threads, share);
+  plan_repeats(w);
   // Who waits for whom: noise lanes for the draw lane, each piece for the
   // one before, the global lanes for whoever leaves each instrument's
   // quads: the last piece of its chain, which holds its last OUT.
@@ -540,20 +716,34 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
   return r;
 }
 
+// A block's frames of the stack slots and store rows that `slots` and
+// `rows` name, out of the block's rows, slot after slot, then row after row.
+void copy_out(uint32_t slots, uint32_t rows, const SynBlockRows& from, int frames, double* stack, float* store) {
+  for (uint32_t m = slots; m != 0; m &= m - 1, stack += frames) {
+    int d = __builtin_ctz(m);
+    for (int s = 0; s < frames; ++s) stack[s] = from.stack[s][d];
+  }
+  for (uint32_t m = rows; m != 0; m &= m - 1, store += frames)
+    std::memcpy(store, &from.store[__builtin_ctz(m)][1], sizeof(float) * frames);
+}
+
+// And back into them.
+void copy_in(uint32_t slots, uint32_t rows, const double* stack, const float* store, int frames, SynBlockRows& to) {
+  for (uint32_t m = slots; m != 0; m &= m - 1, stack += frames) {
+    int d = __builtin_ctz(m);
+    for (int s = 0; s < frames; ++s) to.stack[s][d] = stack[s];
+  }
+  for (uint32_t m = rows; m != 0; m &= m - 1, store += frames)
+    std::memcpy(&to.store[__builtin_ctz(m)][1], store, sizeof(float) * frames);
+}
+
 // A piece leaves the next one the stack slots and store rows it reads, for
 // every frame of the block that starts at frame `first` of the tick, and the
 // block's note, its sounding frames and the note after it.
 void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
   Cut& c = w.cut[cut];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
-  double* stack = c.stack.data() + at * c.slot_count;
-  for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
-    int d = __builtin_ctz(m);
-    for (int s = 0; s < r.frames; ++s) stack[s] = r.rows->stack[s][d];
-  }
-  float* store = c.store.data() + at * c.row_count;
-  for (uint32_t m = c.rows; m != 0; m &= m - 1, store += r.frames)
-    std::memcpy(store, &r.rows->store[__builtin_ctz(m)][1], sizeof(float) * r.frames);
+  copy_out(c.slots, c.rows, *r.rows, r.frames, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count);
   int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
   note[0] = r.note;
   note[1] = r.sounding;
@@ -565,14 +755,7 @@ void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
 void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
   const Cut& c = w.cut[lane.hand_in];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
-  const double* stack = c.stack.data() + at * c.slot_count;
-  for (uint32_t m = c.slots; m != 0; m &= m - 1, stack += r.frames) {
-    int d = __builtin_ctz(m);
-    for (int s = 0; s < r.frames; ++s) r.rows->stack[s][d] = stack[s];
-  }
-  const float* store = c.store.data() + at * c.row_count;
-  for (uint32_t m = c.rows; m != 0; m &= m - 1, store += r.frames)
-    std::memcpy(&r.rows->store[__builtin_ctz(m)][1], store, sizeof(float) * r.frames);
+  copy_in(c.slots, c.rows, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count, r.frames, *r.rows);
   const int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
   r.note = note[0];
   r.sounding = note[1];
@@ -653,13 +836,48 @@ void copy_twin_envelopes(const Work& w, int i, int first_frame, int frames) {
   }
 }
 
+// At a note-on: the record of an earlier note struck and released alike,
+// or a new one. The song's last note is not cleared by another note-on, so
+// its words have to end as the steps leave them: it runs them.
+void start_repeat(const Work& w, Lane& lane, int t) {
+  Repeats& m = lane.repeats;
+  m.current = -1;
+  m.block = 0;
+  m.replayed = false;
+  int release, next;
+  note_after(*w.song, lane.chain, t, &release, &next);
+  if (next < 0) return;
+  for (size_t k = 0; k < m.notes.size(); ++k)
+    if (m.notes[k].note == lane.voice.note && m.notes[k].release == release) m.current = static_cast<int>(k);
+}
+
+// The recorded steps' words, from their units.
+template <typename F>
+void each_skipped_unit(const SynChainPlan& p, int at, F f) {
+  for (int n = p.step_start[p.lead + 1]; n < p.step_start[at]; ++n) f(p.order[n]);
+}
+
 // A tick of an instrument lane (or of its head or tail piece).
 void run_instrument_tick(Work& w, Lane& lane, int t) {
   int i = lane.chain;
+  const SynChainPlan& p = w.plan[i];
+  Repeats& m = lane.repeats;
   // A tail takes the note events too: a note-on clears its units' words.
-  syn_apply_note(&lane.voice, w.song->note_byte(i, t));
+  const uint8_t event = w.song->note_byte(i, t);
+  syn_apply_note(&lane.voice, event);
+  if (m.at >= 0 && syn_note_kind(event) == SYN_STRIKES) start_repeat(w, lane, t);
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
+    Repeat* note = m.current >= 0 ? &m.notes[m.current] : nullptr;
+    const bool replay = note != nullptr && m.block < note->blocks;
+    if (note != nullptr && !replay && m.replayed) {
+      // Sounding on past the record: the skipped steps go on from its words.
+      each_skipped_unit(p, m.at,
+                        [&](int k) { std::memcpy(lane.voice.work[k], note->words[k], sizeof note->words[k]); });
+      m.replayed = false;
+    }
+    const bool record =
+        note != nullptr && !replay && m.block == note->blocks && !note->closed && note->blocks < note->most;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
     r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
@@ -669,7 +887,33 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
       copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
     }
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
-    syn_block_rest(r);
+    if (m.at < 0 || note == nullptr) {
+      syn_block_steps(r, r.led ? p.lead + 1 : 0, p.steps);
+    } else if (replay) {
+      const size_t at = static_cast<size_t>(m.block) * SYN_BLOCK_FRAMES;
+      copy_in(m.slots, m.rows, note->stack.data() + at * m.slot_count, note->store.data() + at * m.row_count, r.frames,
+              *r.rows);
+      syn_block_steps(r, m.at, p.steps);
+      m.replayed = true;
+    } else {
+      syn_block_steps(r, p.lead + 1, m.at);
+      if (record) {
+        const size_t at = static_cast<size_t>(m.block) * SYN_BLOCK_FRAMES;
+        note->stack.resize((at + r.frames) * m.slot_count);
+        note->store.resize((at + r.frames) * m.row_count);
+        copy_out(m.slots, m.rows, *r.rows, r.frames, note->stack.data() + at * m.slot_count,
+                 note->store.data() + at * m.row_count);
+      }
+      syn_block_steps(r, m.at, p.steps);
+    }
+    syn_block_end(r);
+    if (record) {
+      each_skipped_unit(p, m.at,
+                        [&](int k) { std::memcpy(note->words[k], lane.voice.work[k], sizeof note->words[k]); });
+      ++note->blocks;
+      note->closed = r.note_after == 0;
+    }
+    if (note != nullptr) ++m.block;
     if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first);
     else heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
   }
