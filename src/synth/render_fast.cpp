@@ -25,10 +25,10 @@
 // slots and store rows of every frame and the note of every block that it
 // is handed.
 //
-// Most notes come again, struck and released alike: a lane that runs a
-// chain from its start records, the first time, what the leading steps
-// that keep nothing from one note to the next hand on, and plays it back
-// the next times instead of running them (see Repeat).
+// Most notes come again, struck and released alike: a lane records, the
+// first time, what its share of the leading steps that keep nothing from
+// one note to the next hands on, and plays it back the next times instead
+// of running them (see Repeat).
 //
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
@@ -77,11 +77,9 @@ namespace {
 constexpr int kQuadTicks = 5;
 constexpr int kCutTicks = 4;
 constexpr size_t kCutFrames = static_cast<size_t>(kCutTicks) * SYNTH_FRAMES_PER_TICK;
-// What all cuts' rings and the repeated notes' records (below) may hold
-// together, so that the memory a render takes does not grow with the
-// machine's cores. The cuts come first: on few cores they take little, and
-// the records the rest.
-constexpr size_t kHeldBytes = 4800u << 10;
+// What all cuts' rings may hold together, so that the memory a render takes
+// does not grow with the machine's cores.
+constexpr size_t kCutBytes = 4800u << 10;
 static_assert(SYNTH_FRAMES_PER_TICK % SYN_BLOCK_FRAMES == 0, "a tick is a whole number of blocks");
 constexpr int kBlocksPerTick = SYNTH_FRAMES_PER_TICK / SYN_BLOCK_FRAMES;
 constexpr int kMaxCuts = 16;
@@ -106,14 +104,18 @@ struct ChainStart {
   int command, value, record;
 };
 
-// A note's leading steps give the same values every time the same note is
+// A chain's leading steps give the same values every time the same note is
 // struck and released after the same number of ticks: a note-on clears all
 // the voice's words, and every unit up to the first echo or noise draw
-// keeps nothing from one note to the next. A lane records what those steps
-// hand on, block by block from the note-on, the first time a note sounds,
-// and when it sounds again takes it from there instead of running them.
-// The lead still runs (it says when the voice falls silent and fills the
-// envelope table).
+// keeps nothing from one note to the next. A lane records what its share
+// of those steps hands on, block by block from the note-on, the first time
+// a note sounds, and when it sounds again takes it from there instead of
+// running them. The lead still runs (it says when the voice falls silent
+// and fills the envelope table).
+//
+// The records take no memory of their own: they lie in the soundtrack's
+// last ticks, which the global chain writes only after every lane has
+// done them, each record above the ticks whose notes play it back.
 constexpr int kNoRelease = 1 << 30;
 
 struct Repeat {
@@ -121,17 +123,19 @@ struct Repeat {
   int most = 0;               // blocks the record may hold
   int blocks = 0;             // recorded from the note-on
   bool closed = false;        // the voice fell silent in the last one: there is no more to record
-  std::vector<double> stack;  // per block, the handed slots' frames
-  std::vector<float> store;   // and the handed rows'
+  // Block after block, the handed slots' frames (doubles), then the handed
+  // rows' (floats), in the soundtrack's bytes.
+  unsigned char* data = nullptr;
   // The skipped steps' words after the last recorded block, for a note that
   // sounds on past it.
   SynWord words[SYN_UNITS_PER_CHAIN][SYN_WORDS_PER_UNIT];
 };
 
 struct Repeats {
-  int at = -1;  // the first step after the recorded ones; -1: none are
+  int from = 0, at = -1;  // the steps it skips, from to at - 1; at -1: none
   uint32_t slots = 0, rows = 0;
   int slot_count = 0, row_count = 0;
+  size_t block_bytes = 0;
   std::vector<Repeat> notes;
   int current = -1;  // the sounding note's record, or -1
   int block = 0;     // blocks since its note-on
@@ -399,12 +403,10 @@ size_t cut_bytes(const SynChainPlan& p, int at) {
          kCutFrames / SYN_BLOCK_FRAMES * 3 * sizeof(int32_t);
 }
 
-// The bytes of a record of `blocks` blocks of a note, cut before step `at`.
-size_t record_bytes(const SynChainPlan& p, int at, int blocks) {
-  return static_cast<size_t>(blocks) * SYN_BLOCK_FRAMES *
-             (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
-              sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
-         sizeof(Repeat::words);
+// The bytes of a block of a note's record, cut before step `at`.
+size_t record_bytes(const SynChainPlan& p, int at) {
+  return static_cast<size_t>(SYN_BLOCK_FRAMES) * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
+                                                  sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at)));
 }
 
 // A new cut of the chain before step `at`, with its rings.
@@ -474,7 +476,7 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     int best = -1;
     double best_head = 0.0, best_tail = 0.0;
     for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
-      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kHeldBytes) continue;
+      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kCutBytes) continue;
       double hand = handover_cost(p, at);
       double head = piece_cost(w, lane.chain, lane.step_from, at, 1.0) + hand;
       double tail = piece_cost(w, lane.chain, at, lane.step_to, 1.0) + hand;
@@ -540,23 +542,23 @@ void take_over_twins(Work& w, const double* share) {
   }
 }
 
-// Where a lane that runs a chain from its start may record its notes: the
-// cut, within the steps past the lead that keep nothing from one note to
-// the next, that skips the most work for each byte a frame it records.
-int repeat_cut(const Work& w, const Lane& lane) {
-  const SynChainPlan& p = w.plan[lane.chain];
-  if (lane.kind != LANE_INSTRUMENT || lane.hand_in >= 0 || p.lead < 0) return -1;
+// Where a chain's records end: the cut, after the lead and before the first
+// step that keeps something from one note to the next, that skips the most
+// work for each byte a frame it records. -1: none.
+int repeat_cut(const Work& w, int chain) {
+  const SynChainPlan& p = w.plan[chain];
+  if (chain >= SYN_INSTRUMENTS || p.lead < 0) return -1;
   int best = -1;
   double best_worth = 0.0;
-  for (int at = p.lead + 2; at <= std::min(lane.step_to, p.steps); ++at) {
+  for (int at = 1; at <= p.steps; ++at) {
     bool keeps = false;
     for (int n = p.step_start[at - 1]; n < p.step_start[at]; ++n) {
       const SynUnitPlan& u = p.unit[p.order[n]];
       keeps = keeps || u.op == SYN_DLL || u.op == SYN_ACC || u.draw >= 0;
     }
     if (keeps) break;
-    if (!syn_plan_can_cut(p, at)) continue;
-    const double worth = piece_cost(w, lane.chain, p.lead + 1, at, 1.0) / record_bytes(p, at, 1);
+    if (at <= p.lead + 1 || !syn_plan_can_cut(p, at)) continue;
+    const double worth = piece_cost(w, chain, p.lead + 1, at, 1.0) / record_bytes(p, at);
     if (worth >= best_worth) {
       best = at;
       best_worth = worth;
@@ -565,83 +567,131 @@ int repeat_cut(const Work& w, const Lane& lane) {
   return best;
 }
 
-// A note the planner may record: what it would skip and hold.
+// A note struck again alike: how many blocks of it to record, the tick of
+// its last strike that plays it back, and how many blocks they play back.
+struct RepeatedNote {
+  int note, release, most, last;
+  double skips;
+};
+
+// Every note of an instrument struck again alike, for as long as any later
+// strike sounds. A strike sounds until the next note-on, or until its
+// release has faded, as far as the first envelope tells; the song's last
+// note is left out (see start_repeat).
+std::vector<RepeatedNote> repeated_notes(const Work& w, int chain) {
+  const FirstEnvelope env = first_envelope(w.plan[chain]);
+  struct Strike {
+    int tick, note, release, blocks;
+  };
+  std::vector<Strike> strikes;
+  for (int t = 0; t < w.song->ticks; ++t) {
+    const uint8_t b = w.song->note_byte(chain, t);
+    if (syn_note_kind(b) != SYN_STRIKES) continue;
+    int release, next;
+    note_after(*w.song, chain, t, &release, &next);
+    if (next < 0) continue;
+    const double until = static_cast<double>(next - t) * SYNTH_FRAMES_PER_TICK;
+    const double held = std::min(release, next - t) * static_cast<double>(SYNTH_FRAMES_PER_TICK);
+    const double frames = note_frames(env, held, release != kNoRelease, until);
+    strikes.push_back({t, b, release, static_cast<int>(std::ceil(frames / SYN_BLOCK_FRAMES))});
+  }
+  auto alike = [&strikes](size_t a, size_t b) {
+    return strikes[a].note == strikes[b].note && strikes[a].release == strikes[b].release;
+  };
+  std::vector<RepeatedNote> notes;
+  for (size_t a = 0; a < strikes.size(); ++a) {
+    bool seen = false;
+    for (size_t e = 0; e < a && !seen; ++e) seen = alike(e, a);
+    if (seen) continue;
+    // The record holds what the first strike sounds, as far as a later one
+    // needs it.
+    RepeatedNote n{strikes[a].note, strikes[a].release, 0, 0, 0.0};
+    for (size_t b = a + 1; b < strikes.size(); ++b)
+      if (alike(a, b)) {
+        n.most = std::max(n.most, strikes[b].blocks);
+        n.last = strikes[b].tick;
+      }
+    n.most = std::min(n.most, strikes[a].blocks);
+    if (n.most == 0) continue;
+    for (size_t b = a + 1; b < strikes.size(); ++b)
+      if (alike(a, b)) n.skips += std::min(n.most, strikes[b].blocks);
+    notes.push_back(n);
+  }
+  return notes;
+}
+
+// A note a lane may record: what it would skip, hold, and until when.
 struct RepeatChoice {
   int lane, note, release, most;
   double worth;  // skipped work per byte held
   size_t bytes;
+  int free_from;  // the first tick after every block played back from it
+  unsigned char* data;
 };
 
-// Which notes the lanes record, and how many blocks of each: every note
-// struck again alike, for as long as any later strike sounds, the records
-// that skip the most work for their bytes first, while they fit in what
-// the cuts leave of kHeldBytes. A strike sounds until the next note-on, or
-// until its release has faded, as far as the first envelope tells.
+// Where the records lie: from the soundtrack's end down, the one needed
+// longest highest, each above the ticks that play it back. False if they
+// do not all fit.
+bool place_records(const Work& w, std::vector<RepeatChoice*>& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const RepeatChoice* a, const RepeatChoice* b) { return a->free_from > b->free_from; });
+  const uintptr_t start = reinterpret_cast<uintptr_t>(w.buffer);
+  uintptr_t top = start + sizeof(float) * 2 * static_cast<size_t>(w.last_frame + 1);
+  for (RepeatChoice* c : records) {
+    const uintptr_t bottom = start + sizeof(float) * 2 * static_cast<size_t>(c->free_from) * SYNTH_FRAMES_PER_TICK;
+    if (top < bottom + c->bytes) return false;
+    top = (top - c->bytes) & ~static_cast<uintptr_t>(alignof(double) - 1);
+    if (top < bottom) return false;
+    c->data = reinterpret_cast<unsigned char*>(top);
+  }
+  return true;
+}
+
+// Which notes the lanes record, and how many blocks of each: the records
+// that skip the most work for their bytes first, while they fit.
 void plan_repeats(Work& w) {
   std::vector<RepeatChoice> choices;
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
-    const int at = repeat_cut(w, lane);
-    if (at < 0) continue;
-    Repeats& m = lane.repeats;
+    if (lane.kind != LANE_INSTRUMENT) continue;
     const SynChainPlan& p = w.plan[lane.chain];
-    m.at = at;
-    m.slots = syn_plan_cut_slots(p, at);
-    m.rows = syn_plan_cut_rows(p, at);
+    const int cut = repeat_cut(w, lane.chain);
+    Repeats& m = lane.repeats;
+    m.from = std::max(p.lead + 1, lane.step_from);
+    m.at = std::min(cut, lane.step_to);
+    if (cut < 0 || m.from >= m.at) {
+      m.at = -1;
+      continue;
+    }
+    m.slots = syn_plan_cut_slots(p, m.at);
+    m.rows = syn_plan_cut_rows(p, m.at);
     m.slot_count = __builtin_popcount(m.slots);
     m.row_count = __builtin_popcount(m.rows);
-    const FirstEnvelope env = first_envelope(p);
-    const double skipped = piece_cost(w, lane.chain, p.lead + 1, at, 1.0) * SYN_BLOCK_FRAMES;
-    // The strikes in song order, with how many blocks each sounds.
-    struct Strike {
-      int note, release, blocks;
-    };
-    std::vector<Strike> strikes;
-    for (int t = 0; t < w.song->ticks; ++t) {
-      const uint8_t b = w.song->note_byte(lane.chain, t);
-      if (syn_note_kind(b) != SYN_STRIKES) continue;
-      int release, next;
-      note_after(*w.song, lane.chain, t, &release, &next);
-      if (next < 0) continue;
-      const double until = static_cast<double>(next - t) * SYNTH_FRAMES_PER_TICK;
-      const double held = std::min(release, next - t) * static_cast<double>(SYNTH_FRAMES_PER_TICK);
-      const double frames = note_frames(env, held, release != kNoRelease, until);
-      strikes.push_back({b, release, static_cast<int>(std::ceil(frames / SYN_BLOCK_FRAMES))});
-    }
-    auto alike = [&strikes](size_t a, size_t b) {
-      return strikes[a].note == strikes[b].note && strikes[a].release == strikes[b].release;
-    };
-    for (size_t a = 0; a < strikes.size(); ++a) {
-      bool seen = false;
-      for (size_t e = 0; e < a && !seen; ++e) seen = alike(e, a);
-      if (seen) continue;
-      // The record holds what the first strike sounds, as far as a later one needs it.
-      int most = 0;
-      for (size_t b = a + 1; b < strikes.size(); ++b)
-        if (alike(a, b)) most = std::max(most, strikes[b].blocks);
-      most = std::min(most, strikes[a].blocks);
-      if (most == 0) continue;
-      double skips = 0.0;
-      for (size_t b = a + 1; b < strikes.size(); ++b)
-        if (alike(a, b)) skips += std::min(most, strikes[b].blocks);
-      const size_t bytes = record_bytes(p, at, most);
-      choices.push_back({l, strikes[a].note, strikes[a].release, most, skips * skipped / bytes, bytes});
+    m.block_bytes = record_bytes(p, m.at);
+    const double skipped = piece_cost(w, lane.chain, m.from, m.at, 1.0) * SYN_BLOCK_FRAMES;
+    for (const RepeatedNote& n : repeated_notes(w, lane.chain)) {
+      const size_t bytes = m.block_bytes * n.most;
+      const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
+      choices.push_back({l, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr});
     }
   }
   std::stable_sort(choices.begin(), choices.end(),
                    [](const RepeatChoice& a, const RepeatChoice& b) { return a.worth > b.worth; });
-  size_t held = w.cut_bytes;
-  for (const RepeatChoice& c : choices) {
-    if (held + c.bytes > kHeldBytes) continue;
-    held += c.bytes;
-    Repeats& m = w.lane[c.lane].repeats;
+  std::vector<RepeatChoice*> kept;
+  for (RepeatChoice& c : choices) {
+    kept.push_back(&c);
+    std::vector<RepeatChoice*> tried = kept;
+    if (!place_records(w, tried)) kept.pop_back();
+  }
+  place_records(w, kept);
+  for (const RepeatChoice* c : kept) {
+    Repeats& m = w.lane[c->lane].repeats;
     m.notes.emplace_back();
     Repeat& r = m.notes.back();
-    r.note = c.note;
-    r.release = c.release;
-    r.most = c.most;
-    r.stack.reserve(static_cast<size_t>(c.most) * SYN_BLOCK_FRAMES * m.slot_count);
-    r.store.reserve(static_cast<size_t>(c.most) * SYN_BLOCK_FRAMES * m.row_count);
+    r.note = c->note;
+    r.release = c->release;
+    r.most = c->most;
+    r.data = c->data;
   }
 }
 
@@ -851,10 +901,35 @@ void start_repeat(const Work& w, Lane& lane, int t) {
     if (m.notes[k].note == lane.voice.note && m.notes[k].release == release) m.current = static_cast<int>(k);
 }
 
-// The recorded steps' words, from their units.
+// The units of the steps a lane's records skip.
 template <typename F>
-void each_skipped_unit(const SynChainPlan& p, int at, F f) {
-  for (int n = p.step_start[p.lead + 1]; n < p.step_start[at]; ++n) f(p.order[n]);
+void each_skipped_unit(const SynChainPlan& p, const Repeats& m, F f) {
+  for (int n = p.step_start[m.from]; n < p.step_start[m.at]; ++n) f(p.order[n]);
+}
+
+// A block of a note's record, into the rows or out of them: the handed
+// slots' frames, slot after slot, then the handed rows'. The soundtrack's
+// bytes are copied, never read as doubles in place.
+void play_back(const Repeats& m, const Repeat& note, int block, SynBlockRows& rows) {
+  const unsigned char* from = note.data + m.block_bytes * block;
+  for (uint32_t bits = m.slots; bits != 0; bits &= bits - 1) {
+    const int d = __builtin_ctz(bits);
+    for (int s = 0; s < SYN_BLOCK_FRAMES; ++s, from += sizeof(double))
+      std::memcpy(&rows.stack[s][d], from, sizeof(double));
+  }
+  for (uint32_t bits = m.rows; bits != 0; bits &= bits - 1, from += sizeof(float) * SYN_BLOCK_FRAMES)
+    std::memcpy(&rows.store[__builtin_ctz(bits)][1], from, sizeof(float) * SYN_BLOCK_FRAMES);
+}
+
+void record(const Repeats& m, Repeat& note, int block, const SynBlockRows& rows) {
+  unsigned char* to = note.data + m.block_bytes * block;
+  for (uint32_t bits = m.slots; bits != 0; bits &= bits - 1) {
+    const int d = __builtin_ctz(bits);
+    for (int s = 0; s < SYN_BLOCK_FRAMES; ++s, to += sizeof(double))
+      std::memcpy(to, &rows.stack[s][d], sizeof(double));
+  }
+  for (uint32_t bits = m.rows; bits != 0; bits &= bits - 1, to += sizeof(float) * SYN_BLOCK_FRAMES)
+    std::memcpy(to, &rows.store[__builtin_ctz(bits)][1], sizeof(float) * SYN_BLOCK_FRAMES);
 }
 
 // A tick of an instrument lane (or of its head or tail piece).
@@ -872,11 +947,11 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     const bool replay = note != nullptr && m.block < note->blocks;
     if (note != nullptr && !replay && m.replayed) {
       // Sounding on past the record: the skipped steps go on from its words.
-      each_skipped_unit(p, m.at,
+      each_skipped_unit(p, m,
                         [&](int k) { std::memcpy(lane.voice.work[k], note->words[k], sizeof note->words[k]); });
       m.replayed = false;
     }
-    const bool record =
+    const bool recording =
         note != nullptr && !replay && m.block == note->blocks && !note->closed && note->blocks < note->most;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
     r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
@@ -890,25 +965,17 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (m.at < 0 || note == nullptr) {
       syn_block_steps(r, r.led ? p.lead + 1 : 0, p.steps);
     } else if (replay) {
-      const size_t at = static_cast<size_t>(m.block) * SYN_BLOCK_FRAMES;
-      copy_in(m.slots, m.rows, note->stack.data() + at * m.slot_count, note->store.data() + at * m.row_count, r.frames,
-              *r.rows);
+      play_back(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
       m.replayed = true;
     } else {
-      syn_block_steps(r, p.lead + 1, m.at);
-      if (record) {
-        const size_t at = static_cast<size_t>(m.block) * SYN_BLOCK_FRAMES;
-        note->stack.resize((at + r.frames) * m.slot_count);
-        note->store.resize((at + r.frames) * m.row_count);
-        copy_out(m.slots, m.rows, *r.rows, r.frames, note->stack.data() + at * m.slot_count,
-                 note->store.data() + at * m.row_count);
-      }
+      syn_block_steps(r, r.led ? p.lead + 1 : 0, m.at);
+      if (recording) record(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
     }
     syn_block_end(r);
-    if (record) {
-      each_skipped_unit(p, m.at,
+    if (recording) {
+      each_skipped_unit(p, m,
                         [&](int k) { std::memcpy(note->words[k], lane.voice.work[k], sizeof note->words[k]); });
       ++note->blocks;
       note->closed = r.note_after == 0;

@@ -221,17 +221,19 @@ TEST(FastRender, AnInstrumentThatTakesItsLeadOverFromAnotherMatchesTheReference)
 }
 
 // Notes struck again alike, and so played back from what the first of them
-// left: note A held and cut short by the next note-on while it sounds, then
-// held twice as long (it goes on past what was recorded, from the words the
-// record kept), and as the song's last note, which the song's end cuts
-// short; A released after a tick, four times; once released after two
-// ticks, once another note. Odd instruments play a tick later.
+// left in the soundtrack's last ticks: note A held and cut short by the
+// next note-on while it sounds, then held twice as long (it goes on past
+// what was recorded, from the words the record kept); A released after a
+// tick, four times; once released after two ticks, once another note; a
+// quiet while; then A as the song's last note, which the song's end cuts
+// short (by then the records are overwritten). Odd instruments play a tick
+// later.
 uint8_t repeat_note(int instrument, int tick) {
   if (instrument == 4 || instrument == 7) return small_note(instrument, tick);
   const uint8_t a = static_cast<uint8_t>(50 + instrument);
   switch (tick - instrument % 2) {
-    case 0: case 3: case 9: case 15: case 21: case 30: case 34: case 38: return a;
-    case 1: case 2: case 10: case 11: case 12: case 13: case 14: case 31: case 39: return SYN_NOTE_HOLD;
+    case 0: case 3: case 9: case 15: case 21: case 30: case 34: case 38: case 56: return a;
+    case 1: case 2: case 10: case 11: case 12: case 13: case 14: case 31: case 39: case 57: case 58: return SYN_NOTE_HOLD;
     case 26: return static_cast<uint8_t>(a + 5);
     default: return SYN_NOTE_RELEASE;
   }
@@ -239,7 +241,7 @@ uint8_t repeat_note(int instrument, int tick) {
 
 TEST(FastRender, NotesStruckAgainAlikeMatchTheReference) {
   build_small_chains();
-  const SynSong repeats = {small_commands.data(), small_values.data(), 41, repeat_note};
+  const SynSong repeats = {small_commands.data(), small_values.data(), 60, repeat_note};
   const Render ref = capture(repeats, 0);
   for (int threads : thread_counts()) expect_same(ref, capture(repeats, threads), "the repeats' song", threads);
 }
