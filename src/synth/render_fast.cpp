@@ -557,7 +557,8 @@ int repeat_cut(const Work& w, int chain) {
       keeps = keeps || u.op == SYN_DLL || u.op == SYN_ACC || u.draw >= 0;
     }
     if (keeps) break;
-    if (at <= p.lead + 1 || !syn_plan_can_cut(p, at)) continue;
+    // Steps that hand nothing on leave nothing to record.
+    if (at <= p.lead + 1 || !syn_plan_can_cut(p, at) || record_bytes(p, at) == 0) continue;
     const double worth = piece_cost(w, chain, p.lead + 1, at, 1.0) / record_bytes(p, at);
     if (worth >= best_worth) {
       best = at;
