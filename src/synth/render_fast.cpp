@@ -887,9 +887,10 @@ void copy_twin_envelopes(const Work& w, int i, int first_frame, int frames) {
   }
 }
 
-// At a note-on: the record of an earlier note struck and released alike,
-// or a new one. The song's last note is not cleared by another note-on, so
-// its words have to end as the steps leave them: it runs them.
+// At a note-on: the record planned for the note and its release, if any.
+// The song's last note runs its steps in full: no note-on clears its words
+// after it, so they have to end as the steps leave them, and the planner
+// has not kept its record intact that long.
 void start_repeat(const Work& w, Lane& lane, int t) {
   Repeats& m = lane.repeats;
   m.current = -1;
