@@ -768,24 +768,30 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
 }
 
 // A block's frames of the stack slots and store rows that `slots` and
-// `rows` name, out of the block's rows, slot after slot, then row after row.
-void copy_out(uint32_t slots, uint32_t rows, const SynBlockRows& from, int frames, double* stack, float* store) {
-  for (uint32_t m = slots; m != 0; m &= m - 1, stack += frames) {
+// `rows` name, out of the block's rows: the slots' doubles at `stack`, slot
+// after slot, the rows' floats at `store`, row after row. Bytes are copied,
+// so that a record may lie in the soundtrack's floats.
+void copy_out(uint32_t slots, uint32_t rows, const SynBlockRows& from, int frames, void* stack, void* store) {
+  auto* to = static_cast<unsigned char*>(stack);
+  for (uint32_t m = slots; m != 0; m &= m - 1) {
     int d = __builtin_ctz(m);
-    for (int s = 0; s < frames; ++s) stack[s] = from.stack[s][d];
+    for (int s = 0; s < frames; ++s, to += sizeof(double)) std::memcpy(to, &from.stack[s][d], sizeof(double));
   }
-  for (uint32_t m = rows; m != 0; m &= m - 1, store += frames)
-    std::memcpy(store, &from.store[__builtin_ctz(m)][1], sizeof(float) * frames);
+  to = static_cast<unsigned char*>(store);
+  for (uint32_t m = rows; m != 0; m &= m - 1, to += sizeof(float) * frames)
+    std::memcpy(to, &from.store[__builtin_ctz(m)][1], sizeof(float) * frames);
 }
 
 // And back into them.
-void copy_in(uint32_t slots, uint32_t rows, const double* stack, const float* store, int frames, SynBlockRows& to) {
-  for (uint32_t m = slots; m != 0; m &= m - 1, stack += frames) {
+void copy_in(uint32_t slots, uint32_t rows, const void* stack, const void* store, int frames, SynBlockRows& to) {
+  auto* from = static_cast<const unsigned char*>(stack);
+  for (uint32_t m = slots; m != 0; m &= m - 1) {
     int d = __builtin_ctz(m);
-    for (int s = 0; s < frames; ++s) to.stack[s][d] = stack[s];
+    for (int s = 0; s < frames; ++s, from += sizeof(double)) std::memcpy(&to.stack[s][d], from, sizeof(double));
   }
-  for (uint32_t m = rows; m != 0; m &= m - 1, store += frames)
-    std::memcpy(&to.store[__builtin_ctz(m)][1], store, sizeof(float) * frames);
+  from = static_cast<const unsigned char*>(store);
+  for (uint32_t m = rows; m != 0; m &= m - 1, from += sizeof(float) * frames)
+    std::memcpy(&to.store[__builtin_ctz(m)][1], from, sizeof(float) * frames);
 }
 
 // A piece leaves the next one the stack slots and store rows it reads, for
@@ -909,29 +915,20 @@ void each_skipped_unit(const SynChainPlan& p, const Repeats& m, F f) {
   for (int n = p.step_start[m.from]; n < p.step_start[m.at]; ++n) f(p.order[n]);
 }
 
-// A block of a note's record, into the rows or out of them: the handed
-// slots' frames, slot after slot, then the handed rows'. The soundtrack's
-// bytes are copied, never read as doubles in place.
-void play_back(const Repeats& m, const Repeat& note, int block, SynBlockRows& rows) {
-  const unsigned char* from = note.data + m.block_bytes * block;
-  for (uint32_t bits = m.slots; bits != 0; bits &= bits - 1) {
-    const int d = __builtin_ctz(bits);
-    for (int s = 0; s < SYN_BLOCK_FRAMES; ++s, from += sizeof(double))
-      std::memcpy(&rows.stack[s][d], from, sizeof(double));
-  }
-  for (uint32_t bits = m.rows; bits != 0; bits &= bits - 1, from += sizeof(float) * SYN_BLOCK_FRAMES)
-    std::memcpy(&rows.store[__builtin_ctz(bits)][1], from, sizeof(float) * SYN_BLOCK_FRAMES);
+// A block of a note's record: the handed slots' frames, then the handed
+// rows'.
+unsigned char* record_block(const Repeats& m, const Repeat& note, int block) {
+  return note.data + m.block_bytes * block;
 }
 
-void record(const Repeats& m, Repeat& note, int block, const SynBlockRows& rows) {
-  unsigned char* to = note.data + m.block_bytes * block;
-  for (uint32_t bits = m.slots; bits != 0; bits &= bits - 1) {
-    const int d = __builtin_ctz(bits);
-    for (int s = 0; s < SYN_BLOCK_FRAMES; ++s, to += sizeof(double))
-      std::memcpy(to, &rows.stack[s][d], sizeof(double));
-  }
-  for (uint32_t bits = m.rows; bits != 0; bits &= bits - 1, to += sizeof(float) * SYN_BLOCK_FRAMES)
-    std::memcpy(to, &rows.store[__builtin_ctz(bits)][1], sizeof(float) * SYN_BLOCK_FRAMES);
+void play_back(const Repeats& m, const Repeat& note, int block, SynBlockRows& rows) {
+  const unsigned char* from = record_block(m, note, block);
+  copy_in(m.slots, m.rows, from, from + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES, SYN_BLOCK_FRAMES, rows);
+}
+
+void record(const Repeats& m, const Repeat& note, int block, const SynBlockRows& rows) {
+  unsigned char* to = record_block(m, note, block);
+  copy_out(m.slots, m.rows, rows, SYN_BLOCK_FRAMES, to, to + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES);
 }
 
 // A tick of an instrument lane (or of its head or tail piece).
