@@ -396,17 +396,16 @@ void link(Work& w, int from, int to) {
   w.lane[from].readers[w.lane[from].reader_count++] = to;
 }
 
-// The bytes of a cut's rings before step `at`.
-size_t cut_bytes(const SynChainPlan& p, int at) {
-  return kCutFrames * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
-                       sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at))) +
-         kCutFrames / SYN_BLOCK_FRAMES * 3 * sizeof(int32_t);
-}
-
-// The bytes of a block of a note's record, cut before step `at`.
-size_t record_bytes(const SynChainPlan& p, int at) {
+// The bytes of a block's slots and rows handed on before step `at`, as a
+// cut's ring and a note's record hold them.
+size_t block_bytes(const SynChainPlan& p, int at) {
   return static_cast<size_t>(SYN_BLOCK_FRAMES) * (sizeof(double) * __builtin_popcount(syn_plan_cut_slots(p, at)) +
                                                   sizeof(float) * __builtin_popcount(syn_plan_cut_rows(p, at)));
+}
+
+// The bytes of a cut's rings before step `at`.
+size_t cut_bytes(const SynChainPlan& p, int at) {
+  return kCutFrames / SYN_BLOCK_FRAMES * (block_bytes(p, at) + 3 * sizeof(int32_t));
 }
 
 // A new cut of the chain before step `at`, with its rings.
@@ -558,8 +557,8 @@ int repeat_cut(const Work& w, int chain) {
     }
     if (keeps) break;
     // Steps that hand nothing on leave nothing to record.
-    if (at <= p.lead + 1 || !syn_plan_can_cut(p, at) || record_bytes(p, at) == 0) continue;
-    const double worth = piece_cost(w, chain, p.lead + 1, at, 1.0) / record_bytes(p, at);
+    if (at <= p.lead + 1 || !syn_plan_can_cut(p, at) || block_bytes(p, at) == 0) continue;
+    const double worth = piece_cost(w, chain, p.lead + 1, at, 1.0) / block_bytes(p, at);
     if (worth >= best_worth) {
       best = at;
       best_worth = worth;
@@ -668,7 +667,7 @@ void plan_repeats(Work& w) {
     m.rows = syn_plan_cut_rows(p, m.at);
     m.slot_count = __builtin_popcount(m.slots);
     m.row_count = __builtin_popcount(m.rows);
-    m.block_bytes = record_bytes(p, m.at);
+    m.block_bytes = block_bytes(p, m.at);
     const double skipped = piece_cost(w, lane.chain, m.from, m.at, 1.0) * SYN_BLOCK_FRAMES;
     for (const RepeatedNote& n : repeated_notes(w, lane.chain)) {
       const size_t bytes = m.block_bytes * n.most;
@@ -961,16 +960,17 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
       copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
     }
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
-    if (m.at < 0 || note == nullptr) {
-      syn_block_steps(r, r.led ? p.lead + 1 : 0, p.steps);
-    } else if (replay) {
+    const int from = r.led ? p.lead + 1 : 0;
+    if (replay) {
       play_back(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
       m.replayed = true;
-    } else {
-      syn_block_steps(r, r.led ? p.lead + 1 : 0, m.at);
-      if (recording) record(m, *note, m.block, *r.rows);
+    } else if (recording) {
+      syn_block_steps(r, from, m.at);
+      record(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
+    } else {
+      syn_block_steps(r, from, p.steps);
     }
     syn_block_end(r);
     if (recording) {
