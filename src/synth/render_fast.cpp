@@ -124,15 +124,22 @@ struct Repeat {
   int blocks = 0;             // recorded from the note-on
   bool closed = false;        // the voice fell silent in the last one: there is no more to record
   // Block after block, the handed slots' frames (doubles), then the handed
-  // rows' (floats), in the soundtrack's bytes.
+  // rows' (floats), in the soundtrack's bytes; null in a piece that only
+  // skips its steps (see Repeats::keeper).
   unsigned char* data = nullptr;
   // The skipped steps' words after the last recorded block, for a note that
   // sounds on past it.
   SynWord words[SYN_UNITS_PER_CHAIN][SYN_WORDS_PER_UNIT];
 };
 
+// A chain cut before the end of its records' steps keeps one record per
+// note, in the piece that holds that end (the keeper); the pieces before it
+// skip all their steps on the same notes and hand on only the notes, since
+// the keeper takes everything that the later steps read from the record.
 struct Repeats {
   int from = 0, at = -1;  // the steps it skips, from to at - 1; at -1: none
+  int keeper = -1;        // a piece that only skips: the lane holding its chain's records
+  bool after_skipper = false;  // the piece before only skips: what it hands on is left over on replays
   uint32_t slots = 0, rows = 0;
   int slot_count = 0, row_count = 0;
   size_t block_bytes = 0;
@@ -647,10 +654,19 @@ bool place_records(const Work& w, std::vector<RepeatChoice*>& records) {
   return true;
 }
 
+// Whether a piece hands its steps' values to another instrument's lane,
+// which plays back records of its own notes.
+bool feeds_twin(const Work& w, const Lane& lane) {
+  for (int l = 0; l < w.lanes; ++l)
+    if (w.lane[l].twin && lane.hand_out >= 0 && w.lane[l].hand_in == lane.hand_out) return true;
+  return false;
+}
+
 // Which notes the lanes record, and how many blocks of each: the records
 // that skip the most work for their bytes first, while they fit.
 void plan_repeats(Work& w) {
-  std::vector<RepeatChoice> choices;
+  int keeper[SYN_INSTRUMENTS];
+  std::fill(keeper, keeper + SYN_INSTRUMENTS, -1);
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     if (lane.kind != LANE_INSTRUMENT) continue;
@@ -659,16 +675,36 @@ void plan_repeats(Work& w) {
     Repeats& m = lane.repeats;
     m.from = std::max(p.lead + 1, lane.step_from);
     m.at = std::min(cut, lane.step_to);
-    if (cut < 0 || m.from >= m.at) {
-      m.at = -1;
-      continue;
-    }
+    if (cut < 0 || m.from >= m.at) m.at = -1;
+    else if (lane.step_from < cut && cut <= lane.step_to) keeper[lane.chain] = l;
+  }
+  // The pieces before a keeper (up to one that feeds a twin) skip, and what
+  // they skip counts towards its records' worth.
+  int skips_from[kMaxLanes];
+  for (int l = 0; l < w.lanes; ++l) skips_from[l] = w.lane[l].repeats.from;
+  for (int l = 0; l < w.lanes; ++l) {
+    Lane& lane = w.lane[l];
+    Repeats& m = lane.repeats;
+    if (lane.kind != LANE_INSTRUMENT || m.at < 0 || m.at != lane.step_to || keeper[lane.chain] == l) continue;
+    const int k = keeper[lane.chain];
+    if (k < 0 || feeds_twin(w, lane)) continue;
+    m.keeper = k;
+    skips_from[k] = std::min(skips_from[k], m.from);
+    for (int n = 0; n < w.lanes; ++n)
+      if (w.lane[n].hand_in >= 0 && w.lane[n].hand_in == lane.hand_out) w.lane[n].repeats.after_skipper = true;
+  }
+  std::vector<RepeatChoice> choices;
+  for (int l = 0; l < w.lanes; ++l) {
+    Lane& lane = w.lane[l];
+    Repeats& m = lane.repeats;
+    if (lane.kind != LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
+    const SynChainPlan& p = w.plan[lane.chain];
     m.slots = syn_plan_cut_slots(p, m.at);
     m.rows = syn_plan_cut_rows(p, m.at);
     m.slot_count = __builtin_popcount(m.slots);
     m.row_count = __builtin_popcount(m.rows);
     m.block_bytes = block_bytes(p, m.at);
-    const double skipped = piece_cost(w, lane.chain, m.from, m.at, 1.0) * SYN_BLOCK_FRAMES;
+    const double skipped = piece_cost(w, lane.chain, skips_from[l], m.at, 1.0) * SYN_BLOCK_FRAMES;
     for (const RepeatedNote& n : repeated_notes(w, lane.chain)) {
       const size_t bytes = m.block_bytes * n.most;
       const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
@@ -692,6 +728,17 @@ void plan_repeats(Work& w) {
     r.release = c->release;
     r.most = c->most;
     r.data = c->data;
+  }
+  // A skipping piece counts the keeper's notes' blocks as the keeper does.
+  for (int l = 0; l < w.lanes; ++l) {
+    Repeats& m = w.lane[l].repeats;
+    if (m.keeper < 0) continue;
+    for (const Repeat& k : w.lane[m.keeper].repeats.notes) {
+      m.notes.emplace_back();
+      m.notes.back().note = k.note;
+      m.notes.back().release = k.release;
+      m.notes.back().most = k.most;
+    }
   }
 }
 
@@ -794,12 +841,14 @@ void copy_in(uint32_t slots, uint32_t rows, const void* stack, const void* store
 }
 
 // A piece leaves the next one the stack slots and store rows it reads, for
-// every frame of the block that starts at frame `first` of the tick, and the
-// block's note, its sounding frames and the note after it.
-void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
+// every frame of the block that starts at frame `first` of the tick (unless
+// the next one has no use for them), and the block's note, its sounding
+// frames and the note after it.
+void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first, bool values = true) {
   Cut& c = w.cut[cut];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
-  copy_out(c.slots, c.rows, *r.rows, r.frames, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count);
+  if (values)
+    copy_out(c.slots, c.rows, *r.rows, r.frames, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count);
   int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
   note[0] = r.note;
   note[1] = r.sounding;
@@ -808,10 +857,11 @@ void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first) {
 
 // The next piece starts from those and learns from the notes when the voice
 // sounds.
-void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first) {
+void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first, bool values = true) {
   const Cut& c = w.cut[lane.hand_in];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
-  copy_in(c.slots, c.rows, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count, r.frames, *r.rows);
+  if (values)
+    copy_in(c.slots, c.rows, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count, r.frames, *r.rows);
   const int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
   r.note = note[0];
   r.sounding = note[1];
@@ -953,7 +1003,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
         note != nullptr && !replay && m.block == note->blocks && !note->closed && note->blocks < note->most;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
     r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
-    if (lane.hand_in >= 0) take_over(w, lane, r, t, first);
+    if (lane.hand_in >= 0) take_over(w, lane, r, t, first, !(replay && m.after_skipper));
     syn_block_begin(r);
     if (lane.hand_in < 0) {
       syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
@@ -962,12 +1012,12 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
     const int from = r.led ? p.lead + 1 : 0;
     if (replay) {
-      play_back(m, *note, m.block, *r.rows);
+      if (note->data != nullptr) play_back(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
       m.replayed = true;
     } else if (recording) {
       syn_block_steps(r, from, m.at);
-      record(m, *note, m.block, *r.rows);
+      if (note->data != nullptr) record(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
     } else {
       syn_block_steps(r, from, p.steps);
@@ -980,7 +1030,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
       note->closed = r.note_after == 0;
     }
     if (note != nullptr) ++m.block;
-    if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first);
+    if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first, !(replay && m.keeper >= 0));
     else heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
   }
 }
