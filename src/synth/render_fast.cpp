@@ -454,51 +454,6 @@ int cut_chain(Work& w, int head, int at, double share) {
   return t;
 }
 
-// The lanes keep within a few ticks of each other, so while a voice sounds
-// its costliest piece sets the pace of all of them, however little it costs
-// over the whole song. While a piece costs more while its voice sounds than
-// a little over an even share of the work on `threads` threads, it is cut
-// between the two of its steps where the two pieces come out most even
-// while it sounds. The rings' memory runs out before the cuts do, so the
-// first cuts go to the pieces that hold the rest up longest: the costliest
-// while sounding, weighted gently towards those heard all song long.
-void cut_long_chains(Work& w, int threads, const double* share) {
-  double total = 0.0;
-  for (int l = 0; l < w.lanes; ++l) total += w.lane[l].cost;
-  const double limit = kPeakShare * total / threads;
-  auto urgency = [&](const Lane& lane) { return lane.peak * std::sqrt(std::sqrt(share[lane.chain])); };
-  bool tried[kMaxLanes] = {};
-  while (w.cuts < kMaxCuts) {
-    int worst = -1;
-    for (int l = 0; l < w.lanes; ++l) {
-      const Lane& lane = w.lane[l];
-      if (lane.kind == LANE_DRAWS || tried[l] || lane.peak <= limit) continue;
-      if (worst < 0 || urgency(lane) > urgency(w.lane[worst])) worst = l;
-    }
-    if (worst < 0) return;
-    tried[worst] = true;
-    const Lane& lane = w.lane[worst];
-    const SynChainPlan& p = w.plan[lane.chain];
-    int best = -1;
-    double best_head = 0.0, best_tail = 0.0;
-    for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
-      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kCutBytes) continue;
-      double hand = handover_cost(p, at);
-      double head = piece_cost(w, lane.chain, lane.step_from, at, 1.0) + hand;
-      double tail = piece_cost(w, lane.chain, at, lane.step_to, 1.0) + hand;
-      if (best < 0 || std::max(head, tail) < std::max(best_head, best_tail)) {
-        best = at;
-        best_head = head;
-        best_tail = tail;
-      }
-    }
-    // A cut that saves little only adds the handover.
-    if (best < 0 || std::max(best_head, best_tail) > 0.8 * lane.peak) continue;
-    cut_chain(w, worst, best, share[lane.chain]);
-    tried[worst] = false;
-  }
-}
-
 // The lanes and who waits for whom. The draw lane runs the lead pieces of
 // the noise instruments; their lanes take over after it.
 // Whether two instruments strike and release their notes on the same ticks
@@ -625,6 +580,77 @@ std::vector<RepeatedNote> repeated_notes(const Work& w, int chain) {
     notes.push_back(n);
   }
   return notes;
+}
+
+// The share of the song's frames in which an instrument's records could
+// play its notes back, if they all fit.
+double replayed_share(const Work& w, int chain) {
+  if (repeat_cut(w, chain) < 0) return 0.0;
+  double blocks = 0.0;
+  for (const RepeatedNote& n : repeated_notes(w, chain)) blocks += n.skips;
+  return blocks * SYN_BLOCK_FRAMES / (static_cast<double>(w.song->ticks) * SYNTH_FRAMES_PER_TICK);
+}
+
+// A piece's cost over the song less what those play-backs would skip of it.
+double song_cost(const Work& w, const Lane& lane, const double* replayed) {
+  if (lane.kind != LANE_INSTRUMENT) return lane.cost;
+  const SynChainPlan& p = w.plan[lane.chain];
+  const int from = std::max(lane.step_from, p.lead + 1), to = std::min(lane.step_to, repeat_cut(w, lane.chain));
+  return lane.cost - (from < to ? piece_cost(w, lane.chain, from, to, 1.0) * replayed[lane.chain] : 0.0);
+}
+
+// The lanes keep within a few ticks of each other, so while a voice sounds
+// its costliest piece sets the pace of all of them, however little it costs
+// over the whole song. While a piece costs more while its voice sounds than
+// a little over an even share of the work on `threads` threads, it is cut
+// between the two of its steps where the two pieces come out most even
+// while it sounds. So is a piece that costs more than an even share over
+// the whole song, once the records have played their notes back: the global
+// chain, which sounds all song long and has nothing to play back, does on
+// many cores. The rings' memory runs out before the cuts do, so the first
+// cuts go to the pieces that hold the rest up longest: the costliest while
+// sounding, weighted gently towards those heard all song long.
+void cut_long_chains(Work& w, int threads, const double* share) {
+  double replayed[SYN_BLOCKS] = {};
+  for (int chain = 0; chain < SYN_INSTRUMENTS; ++chain) replayed[chain] = replayed_share(w, chain);
+  double total = 0.0, song_total = 0.0;
+  for (int l = 0; l < w.lanes; ++l) {
+    total += w.lane[l].cost;
+    song_total += song_cost(w, w.lane[l], replayed);
+  }
+  const double limit = kPeakShare * total / threads, song_limit = song_total / threads;
+  auto urgency = [&](const Lane& lane) { return lane.peak * std::sqrt(std::sqrt(share[lane.chain])); };
+  bool tried[kMaxLanes] = {};
+  while (w.cuts < kMaxCuts) {
+    int worst = -1;
+    for (int l = 0; l < w.lanes; ++l) {
+      const Lane& lane = w.lane[l];
+      if (lane.kind == LANE_DRAWS || tried[l]) continue;
+      if (lane.peak <= limit && song_cost(w, lane, replayed) <= song_limit) continue;
+      if (worst < 0 || urgency(lane) > urgency(w.lane[worst])) worst = l;
+    }
+    if (worst < 0) return;
+    tried[worst] = true;
+    const Lane& lane = w.lane[worst];
+    const SynChainPlan& p = w.plan[lane.chain];
+    int best = -1;
+    double best_head = 0.0, best_tail = 0.0;
+    for (int at = lane.step_from + 1; at < std::min(lane.step_to, p.steps); ++at) {
+      if (!syn_plan_can_cut(p, at) || w.cut_bytes + cut_bytes(p, at) > kCutBytes) continue;
+      double hand = handover_cost(p, at);
+      double head = piece_cost(w, lane.chain, lane.step_from, at, 1.0) + hand;
+      double tail = piece_cost(w, lane.chain, at, lane.step_to, 1.0) + hand;
+      if (best < 0 || std::max(head, tail) < std::max(best_head, best_tail)) {
+        best = at;
+        best_head = head;
+        best_tail = tail;
+      }
+    }
+    // A cut that saves little only adds the handover.
+    if (best < 0 || std::max(best_head, best_tail) > 0.8 * lane.peak) continue;
+    cut_chain(w, worst, best, share[lane.chain]);
+    tried[worst] = false;
+  }
 }
 
 // A note a lane may record: what it would skip, hold, and until when.
