@@ -155,6 +155,7 @@ struct alignas(64) Lane {
   int step_from = 0, step_to = SYN_UNITS_PER_CHAIN;  // the piece of the chain it runs
   int hand_out = -1, hand_in = -1;  // the cuts it hands over at (to the piece after) or takes over at
   int noise = -1;                   // place among the noise instruments, or -1
+  bool draws = false;               // runs a noise oscillator of its chain
   bool twin = false;                // takes its leading steps over from another instrument's head
   double cost = 0.0;                // estimated share of the work
   double peak = 0.0;                // the same while the voice sounds
@@ -806,6 +807,9 @@ void plan_lanes(Work& w, int threads) {
     Lane& lane = w.lane[l];
     if (lane.kind == LANE_DRAWS) continue;
     if (lane.noise >= 0) link(w, draw_lane, l);
+    const SynChainPlan& p = w.plan[lane.chain];
+    for (int n = p.step_start[lane.step_from]; n < p.step_start[std::min(lane.step_to, p.steps)]; ++n)
+      lane.draws = lane.draws || (lane.noise >= 0 && p.unit[p.order[n]].draw >= 0);
     if (lane.hand_in >= 0)
       for (int h = 0; h < w.lanes; ++h)
         if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
@@ -1035,7 +1039,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
       syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
       copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
     }
-    if (lane.noise >= 0) place_draws(w, lane, r, t * kBlocksPerTick + b);
+    if (lane.draws) place_draws(w, lane, r, t * kBlocksPerTick + b);
     const int from = r.led ? p.lead + 1 : 0;
     if (replay) {
       if (note->data != nullptr) play_back(m, *note, m.block, *r.rows);
