@@ -3,6 +3,9 @@
 // In the instrument chains one line makes an echo; the global chain's two
 // eight-line units are the comb reverberators.
 #pragma once
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -185,10 +188,39 @@ template <int Lines, bool Last, typename Offsets>
     state[j] = record[j].damp;
   }
   float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
+#if defined(__SSE2__)
+  // Two lines a register: the same products, sums and roundings, lane by
+  // lane, with half the conversions between float and double, which bound
+  // the loop.
+  constexpr bool kPaired = Lines % 2 == 0;
+  __m128 paired_state[kPaired ? Lines / 2 : 1];
+  const __m128d keep = _mm_set1_pd(1.0 - damp), damping = _mm_set1_pd(damp), fed_back = _mm_set1_pd(feedback);
+  if constexpr (kPaired)
+    for (int h = 0; h < Lines / 2; ++h) paired_state[h] = _mm_unpacklo_ps(_mm_set_ss(state[2 * h]), _mm_set_ss(state[2 * h + 1]));
+#else
+  constexpr bool kPaired = false;
+#endif
   // Frame s, line j reading at r[j].
   auto frame = [&](int s, const int* r) __attribute__((always_inline)) {
     double sum = acc[s];
-    for (int j = 0; j < Lines; ++j) sum += syn_line_frame(memory[j], r[j], w[j], state[j], damp, feedback, in[s]);
+    if constexpr (!kPaired) {
+      for (int j = 0; j < Lines; ++j) sum += syn_line_frame(memory[j], r[j], w[j], state[j], damp, feedback, in[s]);
+    } else {
+#if defined(__SSE2__)
+      const __m128d input = _mm_set1_pd(in[s]);
+      for (int h = 0; h < Lines / 2; ++h) {
+        const int a = 2 * h, b = a + 1;
+        const __m128d d = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(memory[a] + r[a]), _mm_load_ss(memory[b] + r[b])));
+        const __m128d next = _mm_add_pd(_mm_mul_pd(d, keep), _mm_mul_pd(damping, _mm_cvtps_pd(paired_state[h])));
+        paired_state[h] = _mm_cvtpd_ps(next);
+        const __m128 written = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(next, fed_back), input));
+        _mm_store_ss(memory[a] + w[a], written);
+        _mm_store_ss(memory[b] + w[b], _mm_shuffle_ps(written, written, 1));
+        sum += _mm_cvtsd_f64(d);
+        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+      }
+#endif
+    }
     if constexpr (Last) {
       x[s * stride] = syn_dc_block(sum, dc_in, dc_out);
     } else {
@@ -231,6 +263,13 @@ template <int Lines, bool Last, typename Offsets>
         if (++w[j] >= length[j]) w[j] -= length[j];
     }
   }
+#if defined(__SSE2__)
+  if constexpr (kPaired)
+    for (int h = 0; h < Lines / 2; ++h) {
+      _mm_store_ss(&state[2 * h], paired_state[h]);
+      _mm_store_ss(&state[2 * h + 1], _mm_shuffle_ps(paired_state[h], paired_state[h], 1));
+    }
+#endif
   for (int j = 0; j < Lines; ++j) {
     record[j].write = w[j];
     record[j].damp = state[j];
