@@ -36,9 +36,9 @@
 // which of each block's pairs are heard, and the global chain sums only
 // those (a third of the blocks' main pairs are silent, half the aux ones,
 // and their ring lines then stay with the lane that writes them). Workers
-// claim ready lanes under one lock, and when none is ready watch for one for
-// a while (putting the soundtrack's pages in place meanwhile), then sleep on
-// a condition variable.
+// claim ready lanes under one lock, the ones they ran last first, and when
+// none is ready watch for one for a while (putting the soundtrack's pages in
+// place meanwhile), then sleep on a condition variable.
 #include <sched.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -165,6 +165,7 @@ struct alignas(64) Lane {
   int reader_count = 0;
   int done = 0;                     // ticks finished (under the work's lock)
   bool taken = false;
+  int worker = -1;  // the worker that took its last tick, whose core's caches hold its state
   int ring = kCutTicks;  // the depth of the ring it writes: its cut's, or the quads'
   int32_t seed = 1;  // set before every draw from the draw lane's notes
   int cursor = 0;    // not used: block runs give echoes their records directly
@@ -1111,18 +1112,23 @@ bool ready(const Work& w, int l) {
 
 // The lane that writes the soundtrack whenever it can (it waits for all
 // others), else the draw lane (noise lanes wait for it), else the ready lane
-// with the most work left, which would end last.
-int pick_lane(const Work& w) {
+// with the most work left, which would end last: first among the lanes that
+// worker `me` ran last, whose state its core still holds.
+int pick_lane(const Work& w, int me) {
   if (ready(w, w.output_lane)) return w.output_lane;
   int pick = -1;
   double most = 0.0;
+  bool own = false;
   for (int l = 0; l < w.lanes; ++l) {
     if (!ready(w, l)) continue;
     if (w.lane[l].kind == LANE_DRAWS) return l;
+    const bool mine = w.lane[l].worker == me;
+    if (own && !mine) continue;
     double left = w.lane[l].cost * (w.song->ticks - w.lane[l].done);
-    if (pick < 0 || left > most) {
+    if (pick < 0 || (mine && !own) || left > most) {
       pick = l;
       most = left;
+      own = mine;
     }
   }
   return pick;
@@ -1170,14 +1176,14 @@ bool populate_next(Work& w) {
 #endif
 }
 
-// A worker takes ready lanes a tick at a time until the soundtrack is
-// written; with none ready it waits until a tick ends somewhere. Taking and
-// letting go of a lane under the lock hands its state from one thread to
-// the next.
-void worker(Work& w) {
+// A worker (number `me`) takes ready lanes a tick at a time until the
+// soundtrack is written; with none ready it waits until a tick ends
+// somewhere. Taking and letting go of a lane under the lock hands its state
+// from one thread to the next.
+void worker(Work& w, int me) {
   std::unique_lock<std::mutex> hold(w.lock);
   while (!w.finished) {
-    int l = pick_lane(w);
+    int l = pick_lane(w, me);
     if (l < 0) {
       // Some lane ends a tick every few dozen microseconds: a short watch on
       // the count of ticks finds the next ready lane sooner than a sleep and
@@ -1197,6 +1203,7 @@ void worker(Work& w) {
     }
     Lane& lane = w.lane[l];
     lane.taken = true;
+    lane.worker = me;
     int t = lane.done;
     hold.unlock();
     run_tick(w, l, t);
@@ -1275,12 +1282,12 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   pool.reserve(threads - 1);
   for (int k = 1; k < threads; ++k) {
     try {
-      pool.emplace_back(worker, std::ref(w));
+      pool.emplace_back(worker, std::ref(w), k);
     } catch (const std::system_error&) {
       break;
     }
   }
-  worker(w);
+  worker(w, 0);
   for (std::thread& th : pool) th.join();
 
   // The blocks and the generator end as the plain renderer leaves them:
