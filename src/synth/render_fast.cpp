@@ -809,8 +809,9 @@ void plan_lanes(Work& w, int threads) {
     if (lane.kind == LANE_DRAWS) continue;
     if (lane.noise >= 0) link(w, draw_lane, l);
     const SynChainPlan& p = w.plan[lane.chain];
-    for (int n = p.step_start[lane.step_from]; n < p.step_start[std::min(lane.step_to, p.steps)]; ++n)
-      lane.draws = lane.draws || (lane.noise >= 0 && p.unit[p.order[n]].draw >= 0);
+    if (lane.noise >= 0)
+      for (int n = p.step_start[lane.step_from]; n < p.step_start[std::min(lane.step_to, p.steps)]; ++n)
+        lane.draws = lane.draws || p.unit[p.order[n]].draw >= 0;
     if (lane.hand_in >= 0)
       for (int h = 0; h < w.lanes; ++h)
         if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
