@@ -761,12 +761,8 @@ void plan_repeats(Work& w) {
   for (int l = 0; l < w.lanes; ++l) {
     Repeats& m = w.lane[l].repeats;
     if (m.keeper < 0) continue;
-    for (const Repeat& k : w.lane[m.keeper].repeats.notes) {
-      m.notes.emplace_back();
-      m.notes.back().note = k.note;
-      m.notes.back().release = k.release;
-      m.notes.back().most = k.most;
-    }
+    m.notes = w.lane[m.keeper].repeats.notes;
+    for (Repeat& r : m.notes) r.data = nullptr;
   }
 }
 
@@ -807,11 +803,12 @@ void plan_lanes(Work& w, int threads) {
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     if (lane.kind == LANE_DRAWS) continue;
-    if (lane.noise >= 0) link(w, draw_lane, l);
-    const SynChainPlan& p = w.plan[lane.chain];
-    if (lane.noise >= 0)
+    if (lane.noise >= 0) {
+      link(w, draw_lane, l);
+      const SynChainPlan& p = w.plan[lane.chain];
       for (int n = p.step_start[lane.step_from]; n < p.step_start[std::min(lane.step_to, p.steps)]; ++n)
         lane.draws = lane.draws || p.unit[p.order[n]].draw >= 0;
+    }
     if (lane.hand_in >= 0)
       for (int h = 0; h < w.lanes; ++h)
         if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
