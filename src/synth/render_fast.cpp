@@ -51,9 +51,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -178,15 +180,30 @@ struct alignas(64) Lane {
   Repeats repeats;
 };
 
+// A ring's memory, zeros: taken from the system as it comes (its pages hold
+// zeros until first written), so that the lanes that write a ring put its
+// pages in place as they go, side by side, instead of the planning thread
+// filling megabytes with zeros while every worker waits. std::bad_alloc when
+// there is none, as from a vector.
+template <typename T>
+struct Zeroed {
+  std::unique_ptr<T[], void (*)(void*)> data{nullptr, std::free};
+  void assign(size_t n) {
+    data.reset(static_cast<T*>(std::calloc(std::max<size_t>(n, 1), sizeof(T))));
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  T* get() const { return data.get(); }
+};
+
 // What a piece hands the next one, in rings of ticks: the stack slots and
 // store rows that the later steps read, for every frame, and for every block
 // the note, the frames it sounds and the note after it.
 struct Cut {
   uint32_t slots = 0, rows = 0;
   int slot_count = 0, row_count = 0;
-  std::vector<double> stack;
-  std::vector<float> store;
-  std::vector<int32_t> note;
+  Zeroed<double> stack;
+  Zeroed<float> store;
+  Zeroed<int32_t> note;
 };
 
 // The noise instruments' lead pieces, which the draw lane runs.
@@ -227,7 +244,7 @@ struct Work {
   std::vector<int32_t> block_seed;
   // Rings: every instrument's quads, with the pairs heard in each block of
   // them, and what each cut hands over.
-  std::vector<float> quads;
+  Zeroed<float> quads;
   std::vector<uint8_t> heard;
   Cut cut[kMaxCuts];
   int cuts = 0;
@@ -246,7 +263,7 @@ struct Work {
 // Tick t's quads of an instrument from frame `first` of the tick on.
 float* quads_of(Work& w, int t, int instrument, int first) {
   const size_t slot = static_cast<size_t>(t % kQuadTicks);
-  return &w.quads[((slot * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
+  return &w.quads.get()[((slot * SYN_INSTRUMENTS + instrument) * SYNTH_FRAMES_PER_TICK + first) * 4];
 }
 
 // Which pairs of a block's quads are other than zero in some frame: bit 0
@@ -424,9 +441,9 @@ int new_cut(Work& w, const SynChainPlan& p, int at) {
   c.rows = syn_plan_cut_rows(p, at);
   c.slot_count = __builtin_popcount(c.slots);
   c.row_count = __builtin_popcount(c.rows);
-  c.stack.assign(kCutFrames * c.slot_count, 0.0);
-  c.store.assign(kCutFrames * c.row_count, 0.0f);
-  c.note.assign(kCutFrames / SYN_BLOCK_FRAMES * 3, 0);
+  c.stack.assign(kCutFrames * c.slot_count);
+  c.store.assign(kCutFrames * c.row_count);
+  c.note.assign(kCutFrames / SYN_BLOCK_FRAMES * 3);
   w.cut_bytes += cut_bytes(p, at);
   return w.cuts++;
 }
@@ -877,8 +894,8 @@ void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first, bool va
   Cut& c = w.cut[cut];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
   if (values)
-    copy_out(c.slots, c.rows, *r.rows, r.frames, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count);
-  int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
+    copy_out(c.slots, c.rows, *r.rows, r.frames, c.stack.get() + at * c.slot_count, c.store.get() + at * c.row_count);
+  int32_t* note = c.note.get() + at / SYN_BLOCK_FRAMES * 3;
   note[0] = r.note;
   note[1] = r.sounding;
   note[2] = r.note_after;
@@ -890,8 +907,8 @@ void take_over(Work& w, const Lane& lane, SynBlockRun& r, int t, int first, bool
   const Cut& c = w.cut[lane.hand_in];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
   if (values)
-    copy_in(c.slots, c.rows, c.stack.data() + at * c.slot_count, c.store.data() + at * c.row_count, r.frames, *r.rows);
-  const int32_t* note = c.note.data() + at / SYN_BLOCK_FRAMES * 3;
+    copy_in(c.slots, c.rows, c.stack.get() + at * c.slot_count, c.store.get() + at * c.row_count, r.frames, *r.rows);
+  const int32_t* note = c.note.get() + at / SYN_BLOCK_FRAMES * 3;
   r.note = note[0];
   r.sounding = note[1];
   r.note_after = note[2];
@@ -1268,7 +1285,7 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   int blocks = song.ticks * kBlocksPerTick;
   w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
   w.block_seed.assign(blocks, 0);
-  w.quads.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4, 0.0f);
+  w.quads.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4);
   w.heard.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * kBlocksPerTick, 3);
 
   // As many threads as there are lanes at most; where the system refuses a
