@@ -17,6 +17,83 @@ inline double syn_delay_phase_step(double rate) { return rate * rate * rate * ra
 // The phase a frame after `phase`, unrounded (the unit stores it as a float).
 inline double syn_delay_next_phase(float phase, double step) { return syn_fraction(phase + step); }
 
+// Runs of frames over which the phase needs no rounding from one frame to
+// the next. While the phase stays in one binade of floats, and the frame's
+// sum stays there too and is exact (as is the 1 that syn_fraction adds),
+// the step rounds to the same whole number of that binade's ulps whatever
+// the phase, unless it lies halfway, where the tie goes to the even one.
+// The phase then gains that rounded step exactly, every frame, as a sum of
+// doubles with no recurrence through the conversions.
+struct SynPhaseRun {
+  double gain = 0.0;  // what the phase gains each frame of the run
+  int frames = 0;     // frames from the phase given on that gain exactly that
+  // Phases from which no run starts, so that none is asked for again
+  // while the phase stays between them.
+  double plain_from = 0.0, plain_to = 0.0;
+};
+
+inline SynPhaseRun syn_phase_run(double phase, double step) {
+  constexpr int kLongest = 1 << 30;
+  SynPhaseRun r;
+  // A step that is not a whole number of 2^-52 gives sums that round: no
+  // run anywhere.
+  const double units = std::ldexp(step, 52);
+  if (!(step > 0.0) || units != std::floor(units) || units >= 0x1p53) {
+    r.plain_to = HUGE_VAL;
+    return r;
+  }
+  if (!(phase > 0.0)) return r;
+  int e;
+  std::frexp(phase, &e);  // the phase lies in [2^(e-1), 2^e), where a float's ulp is 2^(e-24)
+  const double bottom = std::ldexp(1.0, e - 1), top = 2.0 * bottom, ulp = std::ldexp(1.0, e - 24);
+  const double ulps = step / ulp, whole = std::floor(ulps);
+  // Below 2^-29 the ulps are finer than 2^-52, and halfway the rounding
+  // alternates.
+  if (e < -28 || ulps - whole == 0.5) {
+    r.plain_from = bottom;
+    r.plain_to = top;
+    return r;
+  }
+  r.gain = (ulps - whole < 0.5 ? whole : whole + 1.0) * ulp;
+  // Frames whose sum stays below the binade's top, one short for safety.
+  const double room = r.gain == 0.0 ? (phase + step < top ? kLongest : 0.0) : std::floor((top - step - phase) / r.gain) - 1.0;
+  r.frames = room <= 0.0 ? 0 : room >= kLongest ? kLongest : static_cast<int>(room);
+  return r;
+}
+
+// A modulation phase frame by frame, as syn_delay_next_phase moves it, in
+// runs where it can.
+struct SynPhaseWalk {
+  double step = 0.0;
+  float phase = 0.0f;
+  double at = 0.0;  // the phase, while the run lasts
+  SynPhaseRun run;
+};
+
+inline SynPhaseWalk syn_phase_walk(double step, float phase) {
+  SynPhaseWalk o;
+  o.step = step;
+  o.phase = phase;
+  return o;
+}
+
+// The next frame's phase, unrounded (as the unit takes it); walk.phase
+// becomes it rounded, as the unit stores it.
+[[gnu::always_inline]] inline double syn_phase_next(SynPhaseWalk& o) {
+  double next;
+  if (o.run.frames > 0) {
+    --o.run.frames;
+    next = o.at + o.step;
+    o.at += o.run.gain;
+  } else {
+    next = syn_delay_next_phase(o.phase, o.step);
+    o.at = static_cast<float>(next);
+    if (!(o.at >= o.run.plain_from && o.at < o.run.plain_to)) o.run = syn_phase_run(o.at, o.step);
+  }
+  o.phase = static_cast<float>(o.at);
+  return next;
+}
+
 // Read offset m from the modulation phase kept in the unit's first record.
 inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) {
   double phase = syn_delay_next_phase(first->phase, syn_delay_phase_step(rate));
@@ -36,19 +113,18 @@ inline int syn_delay_modulation(SynDelayLine* first, double rate, double depth) 
 // sine was taken, the sine has not yet moved as far as the offset's next
 // rounding point up or down, and the offset is the same.
 struct SynOffsetWalk {
-  double step, depth4;
-  float phase;
+  SynPhaseWalk walk;
+  double depth4 = 0.0;
   double anchor = 0.0, reach = -1.0;
   int held = 0;
+  float phase() const { return walk.phase; }
 };
 
 inline SynOffsetWalk syn_offset_walk(const SynDelayLine* first, double rate, double depth) {
-  return {syn_delay_phase_step(rate), depth * depth * depth * depth, first->phase};
-}
-
-// The largest offset the walk can give.
-inline int syn_offset_bound(const SynOffsetWalk& o) {
-  return static_cast<int>(std::ceil(2.0 * o.depth4 * SYN_DELAY_MOD_SCALE)) + 1;
+  SynOffsetWalk o;
+  o.walk = syn_phase_walk(syn_delay_phase_step(rate), first->phase);
+  o.depth4 = depth * depth * depth * depth;
+  return o;
 }
 
 // How far ahead of x the sine stays less than `up` above and `down` below
@@ -70,8 +146,7 @@ inline double syn_sine_reach(double x, double sine, double up, double down) {
 
 // Inline in every loop that walks: it runs once a frame.
 [[gnu::always_inline]] inline int syn_offset_next(SynOffsetWalk& o) {
-  double next = syn_delay_next_phase(o.phase, o.step);
-  o.phase = static_cast<float>(next);
+  double next = syn_phase_next(o.walk);
   // Depth 0 gives m = 0 whatever the sine says.
   if (o.depth4 == 0.0) return 0;
   const double scale = o.depth4 * SYN_DELAY_MOD_SCALE;
@@ -103,7 +178,7 @@ inline int syn_delay_offsets(SynDelayLine* first, double rate, double depth, int
     m[s] = syn_offset_next(o);
     largest = std::max(largest, m[s]);
   }
-  first->phase = o.phase;
+  first->phase = o.phase();
   return largest;
 }
 
@@ -328,17 +403,6 @@ inline void syn_delay_block(const float* value, const uint8_t* byte, SynDelayLin
   syn_delay_block_by(value, byte, record, x, stride, given, n);
 }
 
-// A one-line echo whose read offset moves: the offsets' walk runs inside the
-// line's loop, so that its recurrence overlaps the line's and the DC
-// blocker's. (With more lines each group would walk on.)
-inline void syn_delay_moving_line(const float* value, const uint8_t* byte, SynDelayLine* record, double* x,
-                                  int stride, int n) {
-  SynOffsetWalk o = syn_offset_walk(record, value[4], value[5]);
-  auto walk = [&o](int) __attribute__((always_inline)) { return syn_offset_next(o); };
-  syn_delay_block_by(value, byte, record, x, stride, walk, n);
-  record->phase = o.phase;
-}
-
 // A one-line echo frame by frame with its line's position, damping state
 // and DC pair in registers: the same expressions as syn_delay_lines, for
 // two echoes to run side by side. x[s * SYN_STACK_SIZE] is frame s's input
@@ -411,10 +475,9 @@ inline void syn_delay_skip_zeros(const float* value, const uint8_t* byte, SynDel
     record[j].write = static_cast<int>((static_cast<long>(record[j].write) + n) % length);
   }
   if (syn_delay_phase_fixed(record, value[4])) return;
-  const double step = syn_delay_phase_step(value[4]);
-  float phase = record->phase;
-  for (int s = 0; s < n; ++s) phase = static_cast<float>(syn_delay_next_phase(phase, step));
-  record->phase = phase;
+  SynPhaseWalk o = syn_phase_walk(syn_delay_phase_step(value[4]), record->phase);
+  for (int s = 0; s < n; ++s) syn_phase_next(o);
+  record->phase = o.phase;
 }
 
 inline double syn_delay_frame(const float* value, const uint8_t* byte, SynDelayLine* record, double x) {

@@ -33,20 +33,15 @@ SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
 
 namespace {
 
-// An echo or reverberator over frames from to to - 1: the read offsets first
-// (the modulation phase moves frame by frame), then one line at a time over
-// all frames when no frame reads what this block wrote, else frame by
-// frame.
+// An echo or reverberator over frames from to to - 1: the read offsets first,
+// in a loop of their own (the modulation phase moves frame by frame, mostly
+// in runs that need no rounding), then one line at a time over all frames
+// when no frame reads what this block wrote, else frame by frame.
 void dll_frames(SynUnitFrames& x, double* top, int n) {
   const float* value = x.u.value;
   const uint8_t* byte = x.u.byte;
   int m[SYN_BLOCK_FRAMES];
   int largest = x.m;
-  if (!x.fixed && byte[7] == 1 &&
-      syn_delay_lines_apart(byte, syn_offset_bound(syn_offset_walk(x.record, value[4], value[5])), n)) {
-    syn_delay_moving_line(value, byte, x.record, top, SYN_STACK_SIZE, n);
-    return;
-  }
   if (x.fixed && syn_delay_lines_apart(byte, x.m, n)) {
     syn_delay_block_fixed(value, byte, x.record, top, SYN_STACK_SIZE, x.m, n);
     return;
@@ -146,8 +141,8 @@ bool run_stereo_echo(const SynBlockRun& r, int step, int from, int to) {
   else frames(walk_a, walk_b);
   syn_echo_line_end(ea);
   syn_echo_line_end(eb);
-  if (!x.fixed) x.record->phase = wa.phase;
-  if (!y.fixed) y.record->phase = wb.phase;
+  if (!x.fixed) x.record->phase = wa.phase();
+  if (!y.fixed) y.record->phase = wb.phase();
   return true;
 }
 

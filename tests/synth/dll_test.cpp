@@ -195,10 +195,40 @@ TEST(DllOffsets, ARunOfOffsetsEqualsTheUnitFrameByFrame) {
   }
 }
 
-// A one-line echo whose offset moves runs its offsets, line and DC blocker
-// in one loop over a block: every output bit and the state it leaves (the
-// line, its write position and damping, the blocker, the phase) must be
-// those of the unit frame by frame, past the line's first wrap.
+// The phase moves in runs that skip its rounding where the rounding cannot
+// change what the step adds: every frame's unrounded phase and the phase
+// stored must be those of stepping it, through every binade from zero up,
+// the wraps, the binades where the step rounds halfway (the song's rates
+// 36, 38 and 45 have them), a step too small to move the phase, and steps
+// that are not whole multiples of 2^-52 (no runs at all).
+TEST(DllOffsets, ThePhaseInRunsEqualsSteppingIt) {
+  const double kRates[] = {36 / 128.0, 38 / 128.0, 45 / 128.0, 1 / 128.0, 255 / 128.0, 0.5, 0.3};
+  const float kPhases[] = {0.0f, 0.7f};
+  for (double rate : kRates)
+    for (float start : kPhases) {
+      SCOPED_TRACE(testing::Message() << "rate " << rate << " from " << start);
+      const double step = syn_delay_phase_step(rate);
+      SynPhaseWalk walk = syn_phase_walk(step, start);
+      float phase = start;
+      int mismatches = 0;
+      for (int s = 0; s < 400000 && mismatches < 5; ++s) {
+        const double expected = syn_delay_next_phase(phase, step);
+        phase = static_cast<float>(expected);
+        const double got = syn_phase_next(walk);
+        if (std::memcmp(&got, &expected, sizeof got) != 0 || std::memcmp(&walk.phase, &phase, sizeof phase) != 0) {
+          ADD_FAILURE() << "frame " << s << ": " << got << " / " << walk.phase << " against " << expected << " / "
+                        << phase;
+          ++mismatches;
+        }
+      }
+    }
+}
+
+// A one-line echo whose offset moves takes a block's offsets first, then
+// runs its line and DC blocker over the block: every output bit and the
+// state it leaves (the line, its write position and damping, the blocker,
+// the phase) must be those of the unit frame by frame, past the line's
+// first wrap.
 TEST(DllOffsets, AMovingEchoOverBlocksEqualsTheUnitFrameByFrame) {
   constexpr int kFrames = 30000;  // past the 25,200 frames of the line
   const uint8_t byte[8] = {0, 0, 0, 0, 0, 0, 16, 1};
@@ -221,7 +251,12 @@ TEST(DllOffsets, AMovingEchoOverBlocksEqualsTheUnitFrameByFrame) {
       got[s] = (static_cast<int32_t>(seed) / 2147483648.0) * (s % 5000 < 2500 ? 1.0 : 0.0);
       expected[s] = syn_delay_frame(value, byte, plain, got[s]);
     }
-    for (int s = 0; s < kFrames; s += 420) syn_delay_moving_line(value, byte, block, &got[s], 1, std::min(420, kFrames - s));
+    for (int s = 0; s < kFrames; s += 420) {
+      const int n = std::min(420, kFrames - s);
+      int m[420];
+      syn_delay_offsets(block, c.rate, c.depth, m, n);
+      syn_delay_block(value, byte, block, &got[s], 1, m, n);
+    }
     EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), sizeof(double) * kFrames));
     EXPECT_EQ(0, std::memcmp(plain, block, 2 * sizeof(SynDelayLine)));
   }
