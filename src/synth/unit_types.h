@@ -7,6 +7,9 @@
 // it in neighbouring steps where it has a way of its own for that. The
 // machine, the chain streams, the planner and both renderers read it.
 #pragma once
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -210,15 +213,24 @@ inline void acc_block(const SynBlockRun& r, int k, int from, int to) {
   for (int b = 0; b < SYN_INSTRUMENTS; ++b)
     if (!(r.acc_silent[pair / 2] >> b & 1)) heard[count++] = r.acc + b * r.acc_stride + pair;
   for (int s = from; s < to; ++s) {
+    double* sp = r.rows->stack[s] + p.depth;
+#if defined(__SSE2__)
+    // Left and right side by side: the same sums in the same order, lane by
+    // lane, with half the loads, conversions and additions.
+    __m128d sum = _mm_setzero_pd();
+    for (int n = 0; n < count; ++n)
+      sum = _mm_add_pd(sum, _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(heard[n] + 4 * s)))));
+    _mm_storeu_pd(sp, _mm_shuffle_pd(sum, sum, 1));
+#else
     double left = 0.0, right = 0.0;
     for (int n = 0; n < count; ++n) {
       const float* quad = heard[n] + 4 * s;
       left += quad[0];
       right += quad[1];
     }
-    double* sp = r.rows->stack[s] + p.depth;
     sp[0] = right;
     sp[1] = left;
+#endif
   }
 }
 
