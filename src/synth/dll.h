@@ -47,9 +47,9 @@ inline SynPhaseRun syn_phase_run(double phase, double step) {
   std::frexp(phase, &e);  // the phase lies in [2^(e-1), 2^e), where a float's ulp is 2^(e-24)
   const double bottom = std::ldexp(1.0, e - 1), top = 2.0 * bottom, ulp = std::ldexp(1.0, e - 24);
   const double ulps = step / ulp, whole = std::floor(ulps);
-  // Below 2^-29 the ulps are finer than 2^-52, and halfway the rounding
-  // alternates.
-  if (e < -28 || ulps - whole == 0.5) {
+  // Below 2^-29 the ulps are finer than 2^-52, halfway the rounding
+  // alternates, and a phase rounded up to 1 wraps in its next frame.
+  if (e < -28 || e > 0 || ulps - whole == 0.5) {
     r.plain_from = bottom;
     r.plain_to = top;
     return r;

@@ -199,13 +199,17 @@ TEST(DllOffsets, ARunOfOffsetsEqualsTheUnitFrameByFrame) {
 // change what the step adds: every frame's unrounded phase and the phase
 // stored must be those of stepping it, through every binade from zero up,
 // the wraps, the binades where the step rounds halfway (the song's rates
-// 36, 38 and 45 have them), a step too small to move the phase, and steps
-// that are not whole multiples of 2^-52 (no runs at all).
+// 36, 38 and 45 have them), a phase that rounds up to 1, a step too small
+// to move the phase, and steps that are not whole multiples of 2^-52 (no
+// runs at all).
 TEST(DllOffsets, ThePhaseInRunsEqualsSteppingIt) {
   const double kRates[] = {36 / 128.0, 38 / 128.0, 45 / 128.0, 1 / 128.0, 255 / 128.0, 0.5, 0.3};
-  const float kPhases[] = {0.0f, 0.7f};
-  for (double rate : kRates)
-    for (float start : kPhases) {
+  for (double rate : kRates) {
+    std::vector<float> starts = {0.0f, 0.7f};
+    // A phase whose next frame rounds up to 1, where there is one.
+    for (float q = 1.0f; q > 0.99f && starts.size() == 2; q = std::nextafter(q, 0.0f))
+      if (static_cast<float>(syn_delay_next_phase(q, syn_delay_phase_step(rate))) == 1.0f) starts.push_back(q);
+    for (float start : starts) {
       SCOPED_TRACE(testing::Message() << "rate " << rate << " from " << start);
       const double step = syn_delay_phase_step(rate);
       SynPhaseWalk walk = syn_phase_walk(step, start);
@@ -222,6 +226,7 @@ TEST(DllOffsets, ThePhaseInRunsEqualsSteppingIt) {
         }
       }
     }
+  }
 }
 
 // A one-line echo whose offset moves takes a block's offsets first, then
