@@ -859,19 +859,44 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
   return r;
 }
 
+// Eight bytes, with a plain store or one that goes straight to memory: a
+// handover is read a tick or more later on another core, and a plain store
+// would first fetch each line back from the core that read it last.
+template <bool Stream>
+inline void put_word(unsigned char* to, const void* from) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  if (Stream) {
+    long long word;
+    std::memcpy(&word, from, sizeof word);
+    _mm_stream_si64(reinterpret_cast<long long*>(to), word);
+    return;
+  }
+#endif
+  std::memcpy(to, from, 8);
+}
+
 // A block's frames of the stack slots and store rows that `slots` and
 // `rows` name, out of the block's rows: the slots' doubles at `stack`, slot
 // after slot, the rows' floats at `store`, row after row. Bytes are copied,
 // so that a record may lie in the soundtrack's floats.
+template <bool Stream>
 void copy_out(uint32_t slots, uint32_t rows, const SynBlockRows& from, int frames, void* stack, void* store) {
   auto* to = static_cast<unsigned char*>(stack);
   for (uint32_t m = slots; m != 0; m &= m - 1) {
     int d = __builtin_ctz(m);
-    for (int s = 0; s < frames; ++s, to += sizeof(double)) std::memcpy(to, &from.stack[s][d], sizeof(double));
+    for (int s = 0; s < frames; ++s, to += sizeof(double)) put_word<Stream>(to, &from.stack[s][d]);
   }
   to = static_cast<unsigned char*>(store);
-  for (uint32_t m = rows; m != 0; m &= m - 1, to += sizeof(float) * frames)
-    std::memcpy(to, &from.store[__builtin_ctz(m)][1], sizeof(float) * frames);
+  for (uint32_t m = rows; m != 0; m &= m - 1, to += sizeof(float) * frames) {
+    const float* row = &from.store[__builtin_ctz(m)][1];
+    int s = 0;
+    for (; s + 2 <= frames; s += 2) put_word<Stream>(to + sizeof(float) * s, row + s);
+    if (s < frames) std::memcpy(to + sizeof(float) * s, row + s, sizeof(float));
+  }
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Streamed stores are not ordered with the lock that hands the tick on.
+  if (Stream) _mm_sfence();
+#endif
 }
 
 // And back into them.
@@ -894,7 +919,8 @@ void hand_over(Work& w, int cut, const SynBlockRun& r, int t, int first, bool va
   Cut& c = w.cut[cut];
   const size_t at = static_cast<size_t>(t % kCutTicks) * SYNTH_FRAMES_PER_TICK + first;
   if (values)
-    copy_out(c.slots, c.rows, *r.rows, r.frames, c.stack.get() + at * c.slot_count, c.store.get() + at * c.row_count);
+    copy_out<true>(c.slots, c.rows, *r.rows, r.frames, c.stack.get() + at * c.slot_count,
+                   c.store.get() + at * c.row_count);
   int32_t* note = c.note.get() + at / SYN_BLOCK_FRAMES * 3;
   note[0] = r.note;
   note[1] = r.sounding;
@@ -1023,7 +1049,7 @@ void play_back(const Repeats& m, const Repeat& note, int block, SynBlockRows& ro
 
 void record(const Repeats& m, const Repeat& note, int block, const SynBlockRows& rows) {
   unsigned char* to = record_block(m, note, block);
-  copy_out(m.slots, m.rows, rows, SYN_BLOCK_FRAMES, to, to + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES);
+  copy_out<false>(m.slots, m.rows, rows, SYN_BLOCK_FRAMES, to, to + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES);
 }
 
 // A tick of an instrument lane (or of its head or tail piece).
