@@ -8,6 +8,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +121,14 @@ void build_small_chains() {
       unit(SYN_VCO, {50, 64, 0, 64, 70, 128, 1});
       unit(SYN_FOP, {3});
       unit(SYN_PAN, {64});
+      if (i >= 6) {
+        // A stereo echo, each side on a line of its own: instrument 6
+        // modulates the right line only, 9 the left only, 12 both.
+        unit(SYN_DLL, {64, 100, 60, 9, i == 9 ? 0 : 30, 50, 17, 1});
+        unit(SYN_FOP, {5});
+        unit(SYN_DLL, {64, 100, 60, 9, i == 6 ? 0 : 45, 35, 18, 1});
+        unit(SYN_FOP, {5});
+      }
       unit(SYN_OUT, {40, 20});
     } else {
       // Two triangle-saws with vibrato, distorted, filtered and echoed.
@@ -157,6 +166,17 @@ void build_small_chains() {
   small_values.resize(small_values.size() + SYN_VALUE_PADDING, 0);
 }
 
+// Chain `chain` of the small chains, planned.
+SynChainPlan small_plan(int chain) {
+  const uint8_t* cmd = small_commands.data();
+  const uint8_t* val = small_values.data();
+  for (int c = 0; c < chain; ++c) {
+    for (; *cmd != SYN_END; ++cmd) val += syn_unit_types[*cmd].params;
+    ++cmd;
+  }
+  return syn_plan_chain(cmd, small_values.data(), static_cast<int>(val - small_values.data()), chain < SYN_INSTRUMENTS);
+}
+
 // Notes that overlap from instrument to instrument, releases at every
 // point of a tick's blocks (the envelopes end inside blocks), and the two
 // noise instruments sounding together and apart.
@@ -181,6 +201,11 @@ TEST(FastRender, MatchesTheReferenceOnASmallSongOfItsOwn) {
     for (; *cmd != SYN_END; ++cmd) val += syn_unit_types[*cmd].params;
     ++cmd;
   }
+  // The stereo echoes run as pairs, held and moving lines alike.
+  for (int chain : {6, 9, 12}) {
+    const SynChainPlan plan = small_plan(chain);
+    EXPECT_NE(std::count(plan.stereo_echo, plan.stereo_echo + plan.steps, true), 0) << "chain " << chain;
+  }
   const Render ref = capture(small, 0);
   // The noise instruments drew: the seed has moved.
   EXPECT_NE(ref.seed, 1);
@@ -195,16 +220,6 @@ uint8_t twin_note(int instrument, int tick) {
   if (instrument != 8) return small_note(instrument, tick);
   uint8_t b = small_note(1, tick);
   return syn_note_kind(b) == SYN_STRIKES ? static_cast<uint8_t>(b + 7) : b;
-}
-
-SynChainPlan small_plan(int chain) {
-  const uint8_t* cmd = small_commands.data();
-  const uint8_t* val = small_values.data();
-  for (int c = 0; c < chain; ++c) {
-    for (; *cmd != SYN_END; ++cmd) val += syn_unit_types[*cmd].params;
-    ++cmd;
-  }
-  return syn_plan_chain(cmd, small_values.data(), static_cast<int>(val - small_values.data()), chain < SYN_INSTRUMENTS);
 }
 
 TEST(FastRender, AnInstrumentThatTakesItsLeadOverFromAnotherMatchesTheReference) {
