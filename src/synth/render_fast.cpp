@@ -872,7 +872,7 @@ inline void put_word(unsigned char* to, const void* from) {
     return;
   }
 #endif
-  std::memcpy(to, from, 8);
+  std::memcpy(to, from, sizeof(long long));
 }
 
 // A block's frames of the stack slots and store rows that `slots` and
@@ -889,8 +889,12 @@ void copy_out(uint32_t slots, uint32_t rows, const SynBlockRows& from, int frame
   to = static_cast<unsigned char*>(store);
   for (uint32_t m = rows; m != 0; m &= m - 1, to += sizeof(float) * frames) {
     const float* row = &from.store[__builtin_ctz(m)][1];
+    if (!Stream) {
+      std::memcpy(to, row, sizeof(float) * frames);
+      continue;
+    }
     int s = 0;
-    for (; s + 2 <= frames; s += 2) put_word<Stream>(to + sizeof(float) * s, row + s);
+    for (; s + 2 <= frames; s += 2) put_word<true>(to + sizeof(float) * s, row + s);
     if (s < frames) std::memcpy(to + sizeof(float) * s, row + s, sizeof(float));
   }
 #if defined(__SSE2__) && defined(__x86_64__)
