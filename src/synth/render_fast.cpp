@@ -35,10 +35,12 @@
 // other quads and stacks through rings of a few ticks; with the quads goes
 // which of each block's pairs are heard, and the global chain sums only
 // those (a third of the blocks' main pairs are silent, half the aux ones,
-// and their ring lines then stay with the lane that writes them). Workers
-// claim ready lanes under one lock, the ones they ran last first, and when
-// none is ready watch for one for a while (putting the soundtrack's pages in
-// place meanwhile), then sleep on a condition variable.
+// and their ring lines then stay with the lane that writes them; a third of
+// the blocks are silent in both, and a lane does not write those at all).
+// Workers claim ready lanes under one lock, the ones they ran last first,
+// and when none is ready watch for one for a while (putting the
+// soundtrack's pages in place meanwhile), then sleep on a condition
+// variable.
 #include <sched.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -176,7 +178,8 @@ struct alignas(64) Lane {
   SynPowerCache cache[SYN_UNITS_PER_CHAIN];
   int zero_frames[SYN_UNITS_PER_CHAIN] = {};  // see SynBlockRun
   SynBlockRows rows;
-  float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT
+  float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT, or of a block that may be silent
+  uint8_t last_heard = 3;  // the pairs heard in the lane's last block
   Repeats repeats;
 };
 
@@ -1078,7 +1081,10 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     const bool recording =
         note != nullptr && !replay && m.block == note->blocks && !note->closed && note->blocks < note->most;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
-    r.quads = lane.hand_out < 0 ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
+    // After a silent block the next is likely silent too: its quads go to
+    // the ring only if it is heard, since the global chain skips it anyway.
+    const bool to_ring = lane.hand_out < 0 && lane.last_heard != 0;
+    r.quads = to_ring ? reinterpret_cast<float(*)[4]>(quads_of(w, t, i, first)) : lane.scratch;
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first, !(replay && m.after_skipper));
     syn_block_begin(r);
     if (lane.hand_in < 0) {
@@ -1107,7 +1113,10 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     }
     if (note != nullptr) ++m.block;
     if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first, !(replay && m.keeper >= 0));
-    else heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
+    else {
+      lane.last_heard = heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
+      if (!to_ring && lane.last_heard != 0) std::memcpy(quads_of(w, t, i, first), lane.scratch, sizeof lane.scratch[0] * r.frames);
+    }
   }
 }
 
