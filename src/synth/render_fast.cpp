@@ -968,22 +968,20 @@ void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
     frames[n] = sounding[n];
   }
   uint32_t seed = static_cast<uint32_t>(w.block_seed[block]);
-  // While all of them sound, a frame multiplies the seed by all factors, and
-  // the chain's draws come after the earlier instruments' ones.
-  uint32_t all = 1, earlier = 1;
-  int common = r.frames;
-  for (int n = 0; n < w.noise_count; ++n) {
-    all *= factor[n];
-    if (n < lane.noise) earlier *= factor[n];
-    common = std::min(common, frames[n]);
-  }
-  int s = 0;
-  for (; s < common; ++s, seed *= all) r.rows->seed[s] = static_cast<int32_t>(seed * earlier);
-  for (; s < r.frames; ++s)
+  // Until the next of them falls silent, a frame multiplies the seed by the
+  // factors of those that sound, and the chain's draws come after the
+  // earlier ones among them.
+  for (int s = 0; s < r.frames;) {
+    uint32_t all = 1, earlier = 1;
+    int end = r.frames;
     for (int n = 0; n < w.noise_count; ++n) {
-      if (n == lane.noise) r.rows->seed[s] = static_cast<int32_t>(seed);
-      if (s < frames[n]) seed *= factor[n];
+      if (s >= frames[n]) continue;
+      all *= factor[n];
+      if (n < lane.noise) earlier *= factor[n];
+      end = std::min(end, frames[n]);
     }
+    for (; s < end; ++s, seed *= all) r.rows->seed[s] = static_cast<int32_t>(seed * earlier);
+  }
 }
 
 // A tick of the draw lane: the noise instruments' lead pieces, handed on to
