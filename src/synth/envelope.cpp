@@ -7,8 +7,12 @@
 
 float synth_envelope_buffer[SYNTH_ENVELOPE_ROWS][SYNTH_ENVELOPE_COLUMNS];
 
+void syn_record_level(int frame, int instrument, float level) {
+  synth_envelope_buffer[frame >> 8][2 * instrument] = level;
+}
+
 void syn_record_envelope(int frame, int instrument, const SynVoice* voice) {
-  synth_envelope_buffer[frame >> 8][2 * instrument] = syn_first_level(voice);
+  syn_record_level(frame, instrument, syn_first_level(voice));
 }
 
 namespace {

@@ -13,6 +13,8 @@ inline float syn_clamp(float v) {
 
 // Frame f's level of the instrument's first envelope into its table row.
 void syn_record_envelope(int frame, int instrument, const SynVoice* voice);
+// The same from a level given (one the fast renderer recorded before).
+void syn_record_level(int frame, int instrument, float level);
 
 void syn_progress_start();
 void syn_progress_tick(int ticks);

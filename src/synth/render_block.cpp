@@ -437,6 +437,7 @@ void lead_frames(SynBlockRun& r, int first_frame, int instrument, Frame frame) {
       syn_check_finished(r.voice);
       if (r.voice->note == 0) r.sounding = s + 1;
     }
+    if (r.levels != nullptr) r.levels[s] = syn_first_level(r.voice);
     int f = first_frame + s;
     if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame))
       syn_record_envelope(f, instrument, r.voice);
@@ -494,6 +495,7 @@ void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
       r.voice->note = 0;
       r.sounding = s + 1;
     }
+    if (r.levels != nullptr) r.levels[s] = level_word;  // the lead's envelope is the first one
     int f = first_frame + s;
     if (instrument >= 0 && ((f & 255) == 255 || f == r.last_frame)) {
       w[1].f = level_word;
@@ -598,6 +600,7 @@ void syn_block_lead(SynBlockRun& r, int first_frame, int instrument) {
     // A voice silent all block long gives the same lead values in every
     // frame, and its level, which the table records, stands still.
     run_quiet_step(r, p.lead, 0, r.frames);
+    if (r.levels != nullptr) std::fill(r.levels, r.levels + r.frames, syn_first_level(r.voice));
     if (instrument >= 0) {
       const int end = first_frame + r.frames;
       for (int f = first_frame | 255; f < end; f += 256) syn_record_envelope(f, instrument, r.voice);

@@ -45,6 +45,9 @@ struct SynBlockRun {
   int sounding;
   int32_t note_after;
   bool led;  // the lead step ran
+  // Where syn_block_lead leaves the first envelope's level after every
+  // frame, for a record to play back; null: nowhere.
+  float* levels;
   // Per unit: the frames for which an echo has been fed zeros and has
   // written only zeros, up to its longest line (null: no echo counts).
   int* zero_frames;

@@ -58,6 +58,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -114,8 +115,11 @@ struct ChainStart {
 // keeps nothing from one note to the next. A lane records what its share
 // of those steps hands on, block by block from the note-on, the first time
 // a note sounds, and when it sounds again takes it from there instead of
-// running them. The lead still runs (it says when the voice falls silent
-// and fills the envelope table).
+// running them. A lane that runs the lead records what it gives too: when
+// the voice falls silent, and the first envelope's level after every frame
+// that an envelope table row may fall on (the rows fall on other frames of
+// the note each time it is struck). A piece that only skips (see Repeats)
+// still runs its lead.
 //
 // The records take no memory of their own: they lie in the soundtrack's
 // last ticks, which the global chain writes only after every lane has
@@ -136,6 +140,18 @@ struct Repeat {
   SynWord words[SYN_UNITS_PER_CHAIN][SYN_WORDS_PER_UNIT];
 };
 
+// What a record with the lead holds of it, block by block. The envelope
+// table's rows fall on frames one short of a multiple of 256 (or on the
+// song's last, one short of a tick), and ticks and blocks start on
+// multiples of kLevelStep, so within a block they fall only on frames one
+// short of those multiples.
+constexpr int kLevelStep = std::gcd(std::gcd(SYNTH_FRAMES_PER_TICK, SYN_BLOCK_FRAMES), 256);
+struct alignas(double) LeadRecord {
+  float level[SYN_BLOCK_FRAMES / kLevelStep];  // after frames kLevelStep - 1, 2 kLevelStep - 1, ...
+  int32_t sounding;                            // frames the voice sounds
+  int32_t note_after;                          // 0: it fell silent
+};
+
 // A chain cut before the end of its records' steps keeps one record per
 // note, in the piece that holds that end (the keeper); the pieces before it
 // skip all their steps on the same notes and hand on only the notes, since
@@ -143,6 +159,7 @@ struct Repeat {
 struct Repeats {
   int from = 0, at = -1;  // the steps it skips, from to at - 1; at -1: none
   int keeper = -1;        // a piece that only skips: the lane holding its chain's records
+  bool lead = false;      // its records hold the lead too (a LeadRecord), which it skips with the rest
   bool after_skipper = false;  // the piece before only skips: what it hands on is left over on replays
   uint32_t slots = 0, rows = 0;
   int slot_count = 0, row_count = 0;
@@ -180,6 +197,7 @@ struct alignas(64) Lane {
   SynBlockRows rows;
   float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT, or of a block that may be silent
   uint8_t last_heard = 3;  // the pairs heard in the lane's last block
+  float levels[SYN_BLOCK_FRAMES];  // the lead's levels in a block it records
   Repeats repeats;
 };
 
@@ -751,8 +769,10 @@ void plan_repeats(Work& w) {
     m.rows = syn_plan_cut_rows(p, m.at);
     m.slot_count = __builtin_popcount(m.slots);
     m.row_count = __builtin_popcount(m.rows);
-    m.block_bytes = block_bytes(p, m.at);
-    const double skipped = piece_cost(w, lane.chain, skips_from[l], m.at, 1.0) * SYN_BLOCK_FRAMES;
+    m.lead = lane.hand_in < 0 && lane.step_from <= p.lead;
+    m.block_bytes = block_bytes(p, m.at) + (m.lead ? sizeof(LeadRecord) : 0);
+    const double skipped =
+        piece_cost(w, lane.chain, m.lead ? lane.step_from : skips_from[l], m.at, 1.0) * SYN_BLOCK_FRAMES;
     for (const RepeatedNote& n : repeated_notes(w, lane.chain)) {
       const size_t bytes = m.block_bytes * n.most;
       const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
@@ -1035,16 +1055,45 @@ void start_repeat(const Work& w, Lane& lane, int t) {
     if (m.notes[k].note == lane.voice.note && m.notes[k].release == release) m.current = static_cast<int>(k);
 }
 
-// The units of the steps a lane's records skip.
+// The units of the steps a lane's records skip (with the lead, all from
+// the chain's first).
 template <typename F>
 void each_skipped_unit(const SynChainPlan& p, const Repeats& m, F f) {
-  for (int n = p.step_start[m.from]; n < p.step_start[m.at]; ++n) f(p.order[n]);
+  for (int n = m.lead ? 0 : p.step_start[m.from]; n < p.step_start[m.at]; ++n) f(p.order[n]);
 }
 
 // A block of a note's record: the handed slots' frames, then the handed
-// rows'.
+// rows', then (with the lead) its LeadRecord.
 unsigned char* record_block(const Repeats& m, const Repeat& note, int block) {
   return note.data + m.block_bytes * block;
+}
+
+unsigned char* lead_record(const Repeats& m, const Repeat& note, int block) {
+  return record_block(m, note, block) + m.block_bytes - sizeof(LeadRecord);
+}
+
+// What syn_block_lead left in the run, and the levels it left at `levels`.
+void record_lead(const Repeats& m, const Repeat& note, int block, const SynBlockRun& r, const float* levels) {
+  LeadRecord lead;
+  for (int k = 0; k < SYN_BLOCK_FRAMES / kLevelStep; ++k) lead.level[k] = levels[(k + 1) * kLevelStep - 1];
+  lead.sounding = r.sounding;
+  lead.note_after = r.note_after;
+  std::memcpy(lead_record(m, note, block), &lead, sizeof lead);
+}
+
+// The lead of a block played back: what syn_block_lead leaves in the run and
+// in the envelope table.
+void play_back_lead(const Repeats& m, const Repeat& note, int block, SynBlockRun& r, int first_frame, int instrument) {
+  LeadRecord lead;
+  std::memcpy(&lead, lead_record(m, note, block), sizeof lead);
+  r.note = r.voice->note;
+  r.sounding = lead.sounding;
+  r.note_after = lead.note_after != 0 ? r.note : 0;
+  r.led = true;
+  auto level = [&](int f) { return lead.level[(f - first_frame) / kLevelStep]; };
+  const int last = first_frame + r.frames;
+  for (int f = first_frame | 255; f < last; f += 256) syn_record_level(f, instrument, level(f));
+  if (r.last_frame >= first_frame && r.last_frame < last) syn_record_level(r.last_frame, instrument, level(r.last_frame));
 }
 
 void play_back(const Repeats& m, const Repeat& note, int block, SynBlockRows& rows) {
@@ -1086,7 +1135,13 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first, !(replay && m.after_skipper));
     syn_block_begin(r);
     if (lane.hand_in < 0) {
-      syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
+      if (replay && m.lead && note->data != nullptr) {
+        play_back_lead(m, *note, m.block, r, t * SYNTH_FRAMES_PER_TICK + first, i);
+      } else {
+        if (recording && m.lead && note->data != nullptr) r.levels = lane.levels;
+        syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
+        if (r.levels != nullptr) record_lead(m, *note, m.block, r, lane.levels);
+      }
       copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
     }
     if (lane.draws) place_draws(w, lane, r, t * kBlocksPerTick + b);

@@ -143,6 +143,9 @@ void build_small_chains() {
       unit(SYN_FOP, {3});
       unit(SYN_VCF, {55, 90, 8});
       unit(SYN_DLL, {64, 100, 70, 9, 20, 40, 18, 1});
+      // Instrument 5 distorts its echo only while the voice sounds, which a
+      // note played back has to know to the frame.
+      if (i == 5) unit(SYN_DST, {100, 40});
       unit(SYN_PAN, {64});
       unit(SYN_OUT, {30, 50});
     }
