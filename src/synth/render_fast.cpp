@@ -1043,16 +1043,15 @@ void copy_twin_envelopes(const Work& w, int i, int first_frame, int frames) {
 // The song's last note runs its steps in full: no note-on clears its words
 // after it, so they have to end as the steps leave them, and the planner
 // has not kept its record intact that long.
-void start_repeat(const Work& w, Lane& lane, int t) {
-  Repeats& m = lane.repeats;
+void start_repeat(const Work& w, Repeats& m, int chain, int note, int t) {
   m.current = -1;
   m.block = 0;
   m.replayed = false;
   int release, next;
-  note_after(*w.song, lane.chain, t, &release, &next);
+  note_after(*w.song, chain, t, &release, &next);
   if (next < 0) return;
   for (size_t k = 0; k < m.notes.size(); ++k)
-    if (m.notes[k].note == lane.voice.note && m.notes[k].release == release) m.current = static_cast<int>(k);
+    if (m.notes[k].note == note && m.notes[k].release == release) m.current = static_cast<int>(k);
 }
 
 // The units of the steps a lane's records skip (with the lead, all from
@@ -1106,6 +1105,39 @@ void record(const Repeats& m, const Repeat& note, int block, const SynBlockRows&
   copy_out<false>(m.slots, m.rows, rows, SYN_BLOCK_FRAMES, to, to + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES);
 }
 
+// What a block does with the sounding note's record: plays it back, or
+// records it, or neither (no record, or sounding on past it, when the
+// skipped steps go on from the words the record ended with).
+struct RepeatBlock {
+  Repeat* note = nullptr;
+  bool replay = false, recording = false;
+};
+
+RepeatBlock begin_repeat_block(const SynChainPlan& p, Repeats& m, SynVoice& voice) {
+  RepeatBlock b;
+  if (m.current < 0) return b;
+  Repeat& note = m.notes[m.current];
+  b.note = &note;
+  b.replay = m.block < note.blocks;
+  if (!b.replay && m.replayed) {
+    each_skipped_unit(p, m, [&](int k) { std::memcpy(voice.work[k], note.words[k], sizeof note.words[k]); });
+    m.replayed = false;
+  }
+  b.recording = !b.replay && m.block == note.blocks && !note.closed && note.blocks < note.most;
+  return b;
+}
+
+void end_repeat_block(const SynChainPlan& p, Repeats& m, const RepeatBlock& b, const SynVoice& voice, int32_t note_after) {
+  if (b.note == nullptr) return;
+  if (b.replay) m.replayed = true;
+  if (b.recording) {
+    each_skipped_unit(p, m, [&](int k) { std::memcpy(b.note->words[k], voice.work[k], sizeof b.note->words[k]); });
+    ++b.note->blocks;
+    b.note->closed = note_after == 0;
+  }
+  ++m.block;
+}
+
 // A tick of an instrument lane (or of its head or tail piece).
 void run_instrument_tick(Work& w, Lane& lane, int t) {
   int i = lane.chain;
@@ -1114,19 +1146,12 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
   // A tail takes the note events too: a note-on clears its units' words.
   const uint8_t event = w.song->note_byte(i, t);
   syn_apply_note(&lane.voice, event);
-  if (m.at >= 0 && syn_note_kind(event) == SYN_STRIKES) start_repeat(w, lane, t);
+  if (m.at >= 0 && syn_note_kind(event) == SYN_STRIKES) start_repeat(w, m, i, lane.voice.note, t);
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
-    Repeat* note = m.current >= 0 ? &m.notes[m.current] : nullptr;
-    const bool replay = note != nullptr && m.block < note->blocks;
-    if (note != nullptr && !replay && m.replayed) {
-      // Sounding on past the record: the skipped steps go on from its words.
-      each_skipped_unit(p, m,
-                        [&](int k) { std::memcpy(lane.voice.work[k], note->words[k], sizeof note->words[k]); });
-      m.replayed = false;
-    }
-    const bool recording =
-        note != nullptr && !replay && m.block == note->blocks && !note->closed && note->blocks < note->most;
+    const RepeatBlock repeat = begin_repeat_block(p, m, lane.voice);
+    Repeat* note = repeat.note;
+    const bool replay = repeat.replay, recording = repeat.recording;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
     // After a silent block the next is likely silent too: its quads go to
     // the ring only if it is heard, since the global chain skips it anyway.
@@ -1149,7 +1174,6 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (replay) {
       if (note->data != nullptr) play_back(m, *note, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
-      m.replayed = true;
     } else if (recording) {
       syn_block_steps(r, from, m.at);
       if (note->data != nullptr) record(m, *note, m.block, *r.rows);
@@ -1158,13 +1182,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
       syn_block_steps(r, from, p.steps);
     }
     syn_block_end(r);
-    if (recording) {
-      each_skipped_unit(p, m,
-                        [&](int k) { std::memcpy(note->words[k], lane.voice.work[k], sizeof note->words[k]); });
-      ++note->blocks;
-      note->closed = r.note_after == 0;
-    }
-    if (note != nullptr) ++m.block;
+    end_repeat_block(p, m, repeat, lane.voice, r.note_after);
     if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first, !(replay && m.keeper >= 0));
     else {
       lane.last_heard = heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
