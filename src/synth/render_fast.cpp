@@ -118,8 +118,9 @@ struct ChainStart {
 // running them. A lane that runs the lead records what it gives too: when
 // the voice falls silent, and the first envelope's level after every frame
 // that an envelope table row may fall on (the rows fall on other frames of
-// the note each time it is struck). A piece that only skips (see Repeats)
-// still runs its lead.
+// the note each time it is struck). So does the draw lane, for the noise
+// instruments' leads, which are all it runs of their chains. A piece that
+// only skips (see Repeats) still runs its lead.
 //
 // The records take no memory of their own: they lie in the soundtrack's
 // last ticks, which the global chain writes only after every lane has
@@ -234,6 +235,8 @@ struct DrawVoices {
   SynBlockRows rows;
   float quads[SYN_BLOCK_FRAMES][4];
   int32_t seed = 1;
+  Repeats repeats[SYN_INSTRUMENTS];  // records of their leads, when notes come again alike
+  float levels[SYN_BLOCK_FRAMES];    // a lead's levels in a block it records
 };
 
 struct Work {
@@ -546,18 +549,21 @@ void take_over_twins(Work& w, const double* share) {
 // Where a chain's records end: the cut, after the lead and before the first
 // step that keeps something from one note to the next, that skips the most
 // work for each byte a frame it records. -1: none.
+bool keeps_something(const SynChainPlan& p, int step) {
+  for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n) {
+    const SynUnitPlan& u = p.unit[p.order[n]];
+    if (u.op == SYN_DLL || u.op == SYN_ACC || u.draw >= 0) return true;
+  }
+  return false;
+}
+
 int repeat_cut(const Work& w, int chain) {
   const SynChainPlan& p = w.plan[chain];
   if (chain >= SYN_INSTRUMENTS || p.lead < 0) return -1;
   int best = -1;
   double best_worth = 0.0;
   for (int at = 1; at <= p.steps; ++at) {
-    bool keeps = false;
-    for (int n = p.step_start[at - 1]; n < p.step_start[at]; ++n) {
-      const SynUnitPlan& u = p.unit[p.order[n]];
-      keeps = keeps || u.op == SYN_DLL || u.op == SYN_ACC || u.draw >= 0;
-    }
-    if (keeps) break;
+    if (keeps_something(p, at - 1)) break;
     // Steps that hand nothing on leave nothing to record.
     if (at <= p.lead + 1 || !syn_plan_can_cut(p, at) || block_bytes(p, at) == 0) continue;
     const double worth = piece_cost(w, chain, p.lead + 1, at, 1.0) / block_bytes(p, at);
@@ -700,7 +706,12 @@ struct RepeatChoice {
   size_t bytes;
   int free_from;  // the first tick after every block played back from it
   unsigned char* data;
+  int noise;  // the draw lane's lead of this noise instrument, or -1: the lane's own
 };
+
+Repeats& repeats_of(Work& w, const RepeatChoice& c) {
+  return c.noise >= 0 ? w.draws.repeats[c.noise] : w.lane[c.lane].repeats;
+}
 
 // Where the records lie: from the soundtrack's end down, the one needed
 // longest highest, each above the ticks that play it back. False if they
@@ -776,7 +787,30 @@ void plan_repeats(Work& w) {
     for (const RepeatedNote& n : repeated_notes(w, lane.chain)) {
       const size_t bytes = m.block_bytes * n.most;
       const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
-      choices.push_back({l, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr});
+      choices.push_back({l, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr, -1});
+    }
+  }
+  // The draw lane runs only the noise instruments' leads, which keep
+  // nothing from one note to the next either: it records them whole.
+  for (int noise = 0; noise < w.noise_count; ++noise) {
+    const int chain = w.noisy[noise];
+    const SynChainPlan& p = w.plan[chain];
+    bool keeps = false;
+    for (int step = 0; step <= p.lead; ++step) keeps = keeps || keeps_something(p, step);
+    if (keeps) continue;
+    Repeats& m = w.draws.repeats[noise];
+    m.from = m.at = p.lead + 1;
+    m.lead = true;
+    m.slots = syn_plan_cut_slots(p, m.at);
+    m.rows = syn_plan_cut_rows(p, m.at);
+    m.slot_count = __builtin_popcount(m.slots);
+    m.row_count = __builtin_popcount(m.rows);
+    m.block_bytes = block_bytes(p, m.at) + sizeof(LeadRecord);
+    const double skipped = piece_cost(w, chain, 0, m.at, 1.0) * SYN_BLOCK_FRAMES;
+    for (const RepeatedNote& n : repeated_notes(w, chain)) {
+      const size_t bytes = m.block_bytes * n.most;
+      const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
+      choices.push_back({-1, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr, noise});
     }
   }
   std::stable_sort(choices.begin(), choices.end(),
@@ -789,7 +823,7 @@ void plan_repeats(Work& w) {
   }
   place_records(w, kept);
   for (const RepeatChoice* c : kept) {
-    Repeats& m = w.lane[c->lane].repeats;
+    Repeats& m = repeats_of(w, *c);
     m.notes.emplace_back();
     Repeat& r = m.notes.back();
     r.note = c->note;
@@ -1004,30 +1038,6 @@ void place_draws(const Work& w, const Lane& lane, SynBlockRun& r, int block) {
   }
 }
 
-// A tick of the draw lane: the noise instruments' lead pieces, handed on to
-// their lanes, the frames each sounds per block, and the seed at each
-// block's start.
-void run_draws_tick(Work& w, Lane& lane, int t) {
-  DrawVoices& d = w.draws;
-  for (int n = 0; n < w.noise_count; ++n) syn_apply_note(&d.voice[n], w.song->note_byte(w.noisy[n], t));
-  for (int b = 0; b < kBlocksPerTick; ++b) {
-    int block = t * kBlocksPerTick + b, first = b * SYN_BLOCK_FRAMES;
-    uint64_t count = 0;
-    for (int n = 0; n < w.noise_count; ++n) {
-      SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, w.noisy[n]);
-      r.step_to = w.plan[w.noisy[n]].lead + 1;
-      r.quads = d.quads;
-      syn_block_begin(r);
-      syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, w.noisy[n]);
-      hand_over(w, w.draw_cut[n], r, t, first);
-      w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
-      count += static_cast<uint64_t>(r.sounding) * w.plan[w.noisy[n]].draws;
-    }
-    w.block_seed[block] = d.seed;
-    d.seed = syn_random_jump(d.seed, count);
-  }
-}
-
 // The envelope table's rows of a block that instrument i's lead recorded,
 // for the instruments that take its leading steps over: their first
 // envelope is its own.
@@ -1136,6 +1146,52 @@ void end_repeat_block(const SynChainPlan& p, Repeats& m, const RepeatBlock& b, c
     b.note->closed = note_after == 0;
   }
   ++m.block;
+}
+
+// A tick of the draw lane: the noise instruments' lead pieces, handed on to
+// their lanes (or played back from a record), the frames each sounds per
+// block, and the seed at each block's start.
+void run_draws_tick(Work& w, Lane& lane, int t) {
+  DrawVoices& d = w.draws;
+  for (int n = 0; n < w.noise_count; ++n) {
+    const uint8_t event = w.song->note_byte(w.noisy[n], t);
+    syn_apply_note(&d.voice[n], event);
+    Repeats& m = d.repeats[n];
+    if (m.at >= 0 && syn_note_kind(event) == SYN_STRIKES) start_repeat(w, m, w.noisy[n], d.voice[n].note, t);
+  }
+  for (int b = 0; b < kBlocksPerTick; ++b) {
+    int block = t * kBlocksPerTick + b, first = b * SYN_BLOCK_FRAMES;
+    uint64_t count = 0;
+    for (int n = 0; n < w.noise_count; ++n) {
+      const int chain = w.noisy[n];
+      const SynChainPlan& p = w.plan[chain];
+      Repeats& m = d.repeats[n];
+      const RepeatBlock repeat = begin_repeat_block(p, m, d.voice[n]);
+      SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, chain);
+      r.step_to = p.lead + 1;
+      r.quads = d.quads;
+      syn_block_begin(r);
+      const int frame = t * SYNTH_FRAMES_PER_TICK + first;
+      if (repeat.replay && repeat.note->data != nullptr) {
+        play_back_lead(m, *repeat.note, m.block, r, frame, chain);
+        play_back(m, *repeat.note, m.block, *r.rows);
+        d.voice[n].note = r.note_after;
+      } else {
+        if (repeat.recording && repeat.note->data != nullptr) r.levels = d.levels;
+        syn_block_lead(r, frame, chain);
+        if (r.levels != nullptr) {
+          record(m, *repeat.note, m.block, *r.rows);
+          record_lead(m, *repeat.note, m.block, r, d.levels);
+        }
+      }
+      end_repeat_block(p, m, repeat, d.voice[n], r.note_after);
+      hand_over(w, w.draw_cut[n], r, t, first);
+      w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
+      count += static_cast<uint64_t>(r.sounding) * p.draws;
+    }
+    w.block_seed[block] = d.seed;
+    d.seed = syn_random_jump(d.seed, count);
+  }
 }
 
 // A tick of an instrument lane (or of its head or tail piece).
