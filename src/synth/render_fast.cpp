@@ -771,47 +771,40 @@ void plan_repeats(Work& w) {
       if (w.lane[n].hand_in >= 0 && w.lane[n].hand_in == lane.hand_out) w.lane[n].repeats.after_skipper = true;
   }
   std::vector<RepeatChoice> choices;
-  for (int l = 0; l < w.lanes; ++l) {
-    Lane& lane = w.lane[l];
-    Repeats& m = lane.repeats;
-    if (lane.kind != LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
-    const SynChainPlan& p = w.plan[lane.chain];
+  // Records of the steps from `first` to m.at - 1, handing on what m.at
+  // takes (and the lead's LeadRecord when m.lead).
+  auto offer = [&](Repeats& m, int chain, int first, int l, int noise) {
+    const SynChainPlan& p = w.plan[chain];
     m.slots = syn_plan_cut_slots(p, m.at);
     m.rows = syn_plan_cut_rows(p, m.at);
     m.slot_count = __builtin_popcount(m.slots);
     m.row_count = __builtin_popcount(m.rows);
-    m.lead = lane.hand_in < 0 && lane.step_from <= p.lead;
     m.block_bytes = block_bytes(p, m.at) + (m.lead ? sizeof(LeadRecord) : 0);
-    const double skipped =
-        piece_cost(w, lane.chain, m.lead ? lane.step_from : skips_from[l], m.at, 1.0) * SYN_BLOCK_FRAMES;
-    for (const RepeatedNote& n : repeated_notes(w, lane.chain)) {
+    const double skipped = piece_cost(w, chain, first, m.at, 1.0) * SYN_BLOCK_FRAMES;
+    for (const RepeatedNote& n : repeated_notes(w, chain)) {
       const size_t bytes = m.block_bytes * n.most;
       const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
-      choices.push_back({l, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr, -1});
+      choices.push_back({l, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr, noise});
     }
+  };
+  for (int l = 0; l < w.lanes; ++l) {
+    Lane& lane = w.lane[l];
+    Repeats& m = lane.repeats;
+    if (lane.kind != LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
+    m.lead = lane.hand_in < 0 && lane.step_from <= w.plan[lane.chain].lead;
+    offer(m, lane.chain, m.lead ? lane.step_from : skips_from[l], l, -1);
   }
   // The draw lane runs only the noise instruments' leads, which keep
   // nothing from one note to the next either: it records them whole.
   for (int noise = 0; noise < w.noise_count; ++noise) {
-    const int chain = w.noisy[noise];
-    const SynChainPlan& p = w.plan[chain];
+    const SynChainPlan& p = w.plan[w.noisy[noise]];
     bool keeps = false;
     for (int step = 0; step <= p.lead; ++step) keeps = keeps || keeps_something(p, step);
     if (keeps) continue;
     Repeats& m = w.draws.repeats[noise];
     m.from = m.at = p.lead + 1;
     m.lead = true;
-    m.slots = syn_plan_cut_slots(p, m.at);
-    m.rows = syn_plan_cut_rows(p, m.at);
-    m.slot_count = __builtin_popcount(m.slots);
-    m.row_count = __builtin_popcount(m.rows);
-    m.block_bytes = block_bytes(p, m.at) + sizeof(LeadRecord);
-    const double skipped = piece_cost(w, chain, 0, m.at, 1.0) * SYN_BLOCK_FRAMES;
-    for (const RepeatedNote& n : repeated_notes(w, chain)) {
-      const size_t bytes = m.block_bytes * n.most;
-      const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
-      choices.push_back({-1, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr, noise});
-    }
+    offer(m, w.noisy[noise], 0, -1, noise);
   }
   std::stable_sort(choices.begin(), choices.end(),
                    [](const RepeatChoice& a, const RepeatChoice& b) { return a.worth > b.worth; });
@@ -1148,6 +1141,20 @@ void end_repeat_block(const SynChainPlan& p, Repeats& m, const RepeatBlock& b, c
   ++m.block;
 }
 
+// A block's lead: played back from the note's record, or run (and
+// recorded, in the note's first strike, its levels by way of `levels`).
+void lead_block(const Repeats& m, const RepeatBlock& repeat, SynBlockRun& r, int first_frame, int instrument,
+                float* levels) {
+  const bool kept = m.lead && repeat.note != nullptr && repeat.note->data != nullptr;
+  if (kept && repeat.replay) {
+    play_back_lead(m, *repeat.note, m.block, r, first_frame, instrument);
+    return;
+  }
+  if (kept && repeat.recording) r.levels = levels;
+  syn_block_lead(r, first_frame, instrument);
+  if (r.levels != nullptr) record_lead(m, *repeat.note, m.block, r, levels);
+}
+
 // A tick of the draw lane: the noise instruments' lead pieces, handed on to
 // their lanes (or played back from a record), the frames each sounds per
 // block, and the seed at each block's start.
@@ -1171,17 +1178,13 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
       r.step_to = p.lead + 1;
       r.quads = d.quads;
       syn_block_begin(r);
-      const int frame = t * SYNTH_FRAMES_PER_TICK + first;
-      if (repeat.replay && repeat.note->data != nullptr) {
-        play_back_lead(m, *repeat.note, m.block, r, frame, chain);
-        play_back(m, *repeat.note, m.block, *r.rows);
-        d.voice[n].note = r.note_after;
-      } else {
-        if (repeat.recording && repeat.note->data != nullptr) r.levels = d.levels;
-        syn_block_lead(r, frame, chain);
-        if (r.levels != nullptr) {
+      lead_block(m, repeat, r, t * SYNTH_FRAMES_PER_TICK + first, chain, d.levels);
+      if (repeat.note != nullptr && repeat.note->data != nullptr) {
+        if (repeat.replay) {
+          play_back(m, *repeat.note, m.block, *r.rows);
+          d.voice[n].note = r.note_after;  // as the lead would have silenced it
+        } else if (repeat.recording) {
           record(m, *repeat.note, m.block, *r.rows);
-          record_lead(m, *repeat.note, m.block, r, d.levels);
         }
       }
       end_repeat_block(p, m, repeat, d.voice[n], r.note_after);
@@ -1216,13 +1219,7 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first, !(replay && m.after_skipper));
     syn_block_begin(r);
     if (lane.hand_in < 0) {
-      if (replay && m.lead && note->data != nullptr) {
-        play_back_lead(m, *note, m.block, r, t * SYNTH_FRAMES_PER_TICK + first, i);
-      } else {
-        if (recording && m.lead && note->data != nullptr) r.levels = lane.levels;
-        syn_block_lead(r, t * SYNTH_FRAMES_PER_TICK + first, i);
-        if (r.levels != nullptr) record_lead(m, *note, m.block, r, lane.levels);
-      }
+      lead_block(m, repeat, r, t * SYNTH_FRAMES_PER_TICK + first, i, lane.levels);
       copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
     }
     if (lane.draws) place_draws(w, lane, r, t * kBlocksPerTick + b);
