@@ -58,4 +58,24 @@ TEST(ShaderFailure, MissingVertexShaderExtensionStopsToo) {
   remove(audio.c_str());
 }
 
+// Both shader extensions offered, but not the shader-object interface the
+// program is built through: the same message and status, not a crash.
+TEST(ShaderFailure, MissingShaderObjectsStopsToo) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  std::string audio = temp_path("shaderless-audio");
+  ProcessResult r = run_process({VELQUANTA_BINARY_DIR "/velquanta", "-w"},
+                                {"MESA_EXTENSION_OVERRIDE=-GL_ARB_shader_objects", "SDL_AUDIODRIVER=disk",
+                                 "SDL_DISKAUDIOFILE=" + audio, "SDL_DISKAUDIODELAY=20"},
+                                120000);
+  ASSERT_TRUE(r.exited) << "ended by a signal: " << r.err;
+  EXPECT_EQ(r.status, 1);
+  // Mesa warns on standard output that the extension cannot be disabled,
+  // and leaves it out of the list all the same.
+  const std::string message = "You don't have shader support :(. Pissah\xc3\xa4t\xc3\xa4. Quit.\n";
+  ASSERT_GE(r.out.size(), message.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << r.out;
+  EXPECT_EQ(r.out.find(message), r.out.size() - message.size()) << r.out;
+  remove(audio.c_str());
+}
+
 }  // namespace
