@@ -142,7 +142,11 @@ int main(int argc, char** argv) {
   stop_signals_install();  // after SDL_Init, which sets handlers of its own
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (!SDL_SetVideoMode(SIZE, SIZE, 32, SDL_OPENGL)) {
-    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", SDL_GetError());
+    // SDL shut down first: a text-mode driver (no display, on a terminal)
+    // would take the message away with its screen.
+    const std::string reason = SDL_GetError();
+    SDL_Quit();
+    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", reason.c_str());
     return 1;
   }
   for (const art_asset& p : art_assets) {
