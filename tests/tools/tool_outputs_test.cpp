@@ -2,6 +2,7 @@
 // folders, names and unwritable places in velquanta-wav, velquanta-artview
 // and velquanta-capture, run as a user runs them.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,9 +121,20 @@ TEST(ToolOutputs, AnUnwritableOutputGivesStatus2BeforeAnythingIsDrawn) {
   const std::string locked = folder.path + "/locked";
   ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);  // past the umask
-  // Permissions do not hold for root: a root run drops to nobody.
+  // Permissions do not hold for root: there the folder is a read-only file
+  // system, or where nothing can be mounted, the tools run as nobody.
+  std::string reason = "Permission denied";
   std::vector<std::string> as_user;
-  if (geteuid() == 0) as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  bool mounted = false;
+  if (geteuid() == 0) {
+    mounted = mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    if (mounted) {
+      reason = "Read-only file system";
+    } else {
+      as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+      ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);  // nobody writes beside it
+    }
+  }
   struct Case {
     std::vector<std::string> argv;
     std::string named;  // the output the message names
@@ -130,27 +142,25 @@ TEST(ToolOutputs, AnUnwritableOutputGivesStatus2BeforeAnythingIsDrawn) {
   const Case cases[] = {
       {{kWav, locked + "/song.wav"}, locked + "/song.wav"},
       {{kWav, folder.path + "/song.wav", "--envelopes", locked + "/env.raw"}, locked + "/env.raw"},
-      {{kArtview, locked}, locked + "/"},
+      {{kArtview, locked}, locked},
       {{kArtview, locked + "/pictures"}, locked + "/pictures"},
       {{kCapture, "--out", locked + "/show.mkv"}, locked + "/show.mkv"},
-      {{kCapture, "--frames", locked}, locked + "/"},
+      {{kCapture, "--frames", locked}, locked},
       {{kCapture, "--frames", locked + "/frames"}, locked + "/frames"},
   };
-  if (geteuid() == 0) {
-    ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);  // nobody writes beside it
-  }
   for (const Case& c : cases) {
     const std::string tool = tool_name(c.argv);
     ProcessResult r = run_process(with(as_user, c.argv), {"DISPLAY"}, 120000);
     EXPECT_EQ(r.status, 2) << tool << ": " << r.err;
     EXPECT_EQ(lines(r.err), 1u) << r.err;
     EXPECT_EQ(r.err.rfind(tool + ": cannot write " + c.named, 0), 0u) << r.err;
-    const std::string reason = ": Permission denied\n";
-    EXPECT_TRUE(r.err.size() > reason.size() && r.err.substr(r.err.size() - reason.size()) == reason) << r.err;
+    const std::string ending = ": " + reason + "\n";
+    EXPECT_TRUE(r.err.size() > ending.size() && r.err.substr(r.err.size() - ending.size()) == ending) << r.err;
     EXPECT_EQ(r.err.find("rendering"), std::string::npos) << "rendered first: " << r.err;
   }
   EXPECT_EQ(list_dir(locked), std::vector<std::string>{});
   EXPECT_EQ(list_dir(folder.path), std::vector<std::string>{"locked"});
+  if (mounted) umount(locked.c_str());
 }
 
 // Any name the file system takes: a temporary beside an output must not
