@@ -56,18 +56,27 @@ bool follow_links(std::string* target, struct stat* st, bool* missing) {
   return false;
 }
 
-// The temporary's name is short and fixed but for its random part, so that
-// any name the file system takes works as an output; hidden, so that a glob
-// over the folder never picks up a file still being written. It keeps the
-// output's extension (tools like ffmpeg go by it) where that fits.
-const char* const kTempPrefix = ".velquanta.tmp.";
+// The temporary is named after its output (NAME.tmp.XXXXXX.EXT), and where
+// that would pass the file system's limit on a name, short and fixed but for
+// its random part, so that any name the file system takes works as an
+// output. Either keeps the output's extension (tools like ffmpeg go by it)
+// where that fits.
+const char* const kShortTempPrefix = ".velquanta.tmp.";
+
+// The mkstemps pattern of the temporary, and the extension after its X's.
+std::string temp_pattern(const std::string& target, std::string* extension) {
+  const std::string base = base_of(target);
+  const std::string folder = target.substr(0, target.size() - base.size());
+  *extension = extension_of(target);
+  const std::string name = base + ".tmp.XXXXXX" + *extension;
+  if (name.size() <= NAME_MAX) return folder + name;
+  if (std::strlen(kShortTempPrefix) + 6 + extension->size() > NAME_MAX) extension->clear();
+  return folder + kShortTempPrefix + "XXXXXX" + *extension;
+}
 
 bool open_temp(OutputFile* f) {
-  std::string extension = extension_of(f->target);
-  if (std::strlen(kTempPrefix) + 6 + extension.size() > NAME_MAX) extension.clear();
-  std::string dir = directory_of(f->target);
-  if (dir.back() != '/') dir += '/';
-  std::string pattern = dir + kTempPrefix + "XXXXXX" + extension;
+  std::string extension;
+  const std::string pattern = temp_pattern(f->target, &extension);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // Held, so that a stop signal cannot come between the file and its entry.

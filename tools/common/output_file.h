@@ -1,10 +1,11 @@
 // A tool's output is the user's file. What the name is decides how it is
 // written:
 // - a regular file or a new name: into a temporary beside it (same
-//   directory, so the rename is atomic; a short hidden name, so that any
-//   name the file system takes can be an output; same extension, so tools
-//   that go by it, like ffmpeg, pick the right format), renamed over it only
-//   when complete, so an older file stays whole until then;
+//   directory, so the rename is atomic; a short hidden name where the
+//   output's own name leaves no room for more, so that any name the file
+//   system takes can be an output; same extension, so tools that go by it,
+//   like ffmpeg, pick the right format), renamed over it only when
+//   complete, so an older file stays whole until then;
 // - a symlink: followed, and the file it leads to is the one replaced (the
 //   link stays a link);
 // - a device, a FIFO or a socket: opened and written in place, never
