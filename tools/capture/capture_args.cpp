@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output_file.h"
+
 const char* CAPTURE_USAGE =
     "usage: velquanta-capture [--out FILE | --frames DIR] [--fps RATE] [--size WxH]\n"
     "                         [--from SECONDS] [--to SECONDS] [--lossless] [--serial]\n"
@@ -105,7 +107,7 @@ bool parse_capture_args(int argc, char** argv, CaptureArgs& args, std::string& e
       args.serial = true;
       continue;
     }
-    if (!takes_value(flag)) return error = "unknown argument " + flag, false;
+    if (!takes_value(flag)) return error = "unknown argument " + output_shown(flag), false;
     if (i + 1 >= argc) return error = flag + " needs a value", false;
     const char* value = argv[++i];
     if (flag == "--out") {

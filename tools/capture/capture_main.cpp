@@ -84,8 +84,8 @@ bool distinct_frame_outputs(const Capture& c, std::string& error) {
 bool claim_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
   if (!a.frames) return open_output(&c.video, a.out, error);
-  if (mkdir(a.frames_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot write " + a.frames_dir + ": " + strerror(errno);
+  if (!output_folder(a.frames_dir)) {
+    error = output_failure(a.frames_dir, errno);
     return false;
   }
   return distinct_frame_outputs(c, error) && open_output(&c.wav, a.frames_dir + "/soundtrack.wav", error) &&
@@ -108,7 +108,7 @@ bool prepare_outputs(Capture& c, std::string& error) {
   if (!a.frames) {
     const std::string written = c.video.kind == OUTPUT_REPLACED ? c.video.temp : "";
     if (start_video(a, c.first, c.end, written, c.video.fd, c.inputs, c.encoder, error)) return true;
-    error = "cannot write " + a.out + ": " + error;
+    error = output_failure(a.out, error);
     return false;
   }
   std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps);
@@ -142,7 +142,7 @@ bool finish_outputs(Capture& c, std::string& error) {
   }
   std::string encoder_error;
   if (!finish_encoder(c.encoder, encoder_error)) {
-    error = "cannot write " + c.args.out + ": " + encoder_error;
+    error = output_failure(c.args.out, encoder_error);
     return false;
   }
   return commit(&c.video, error);
@@ -182,7 +182,7 @@ int capture_show(Capture& c) {
     discard_all(c);
     return fail(2, error);
   }
-  const std::string& written = a.frames ? a.frames_dir : a.out;
+  const std::string written = output_shown(a.frames ? a.frames_dir : a.out);
   capture_written = written;
   atexit(on_unexpected_exit);
   share_cores_with_encoder(a);
@@ -211,7 +211,7 @@ int capture_show(Capture& c) {
       // Why ffmpeg stopped taking frames, if it did.
       std::string encoder_error = error;
       finish_encoder(c.encoder, encoder_error);
-      error = "cannot write " + a.out + ": " + encoder_error;
+      error = output_failure(a.out, encoder_error);
     }
     discard_all(c);
     return fail(1, error);
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     return status;
   } catch (const std::bad_alloc&) {
     // Short of memory: the stop path removes the temporaries and ffmpeg.
-    fail(1, "not enough memory to capture " + (c.args.frames ? c.args.frames_dir : c.args.out));
+    fail(1, "not enough memory to capture " + output_shown(c.args.frames ? c.args.frames_dir : c.args.out));
     stop_exit(1);
   }
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "chapters.h"
+#include "output_file.h"
 #include "show.h"
 #include "stop_signals.h"
 
@@ -201,7 +202,7 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   std::string chapters = chapters_ffmetadata(capture_chapters(args.fps, first, end), args.fps, end - first);
   if (!scratch_create(inputs.audio, "audio", raw, error) || !scratch_create(inputs.chapters, "chapters", chapters, error))
     return false;
-  encoder.user_path = args.out;
+  encoder.user_path = output_shown(args.out);
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
   encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
   return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path),
