@@ -103,7 +103,7 @@ inline void syn_cpu_relax() {
 }
 constexpr int kMaxLanes = SYN_BLOCKS + kMaxCuts + 1;  // chains, tails, the draw lane
 
-enum LaneKind { LANE_INSTRUMENT, LANE_GLOBAL, LANE_DRAWS };
+
 
 struct ChainStart {
   int command, value, record;
@@ -172,7 +172,7 @@ struct Repeats {
 };
 
 struct alignas(64) Lane {
-  LaneKind kind = LANE_INSTRUMENT;
+  SynthLaneKind kind = SYNTH_LANE_INSTRUMENT;
   int chain = 0;
   int step_from = 0, step_to = SYN_UNITS_PER_CHAIN;  // the piece of the chain it runs
   int hand_out = -1, hand_in = -1;  // the cuts it hands over at (to the piece after) or takes over at
@@ -431,13 +431,13 @@ double handover_cost(const SynChainPlan& p, int cut) {
   return 0.25 * (__builtin_popcount(syn_plan_cut_slots(p, cut)) + __builtin_popcount(syn_plan_cut_rows(p, cut)));
 }
 
-int add_lane(Work& w, LaneKind kind, int chain) {
+int add_lane(Work& w, SynthLaneKind kind, int chain) {
   int l = w.lanes++;
   Lane& lane = w.lane[l];
   lane.kind = kind;
   lane.chain = chain;
   lane.context = {&lane.seed, &lane.cursor};
-  if (kind != LANE_DRAWS) lane.voice = syn_voices[chain];
+  if (kind != SYNTH_LANE_DRAWS) lane.voice = syn_voices[chain];
   return l;
 }
 
@@ -639,7 +639,7 @@ double replayed_share(const Work& w, int chain) {
 
 // A piece's cost over the song less what those play-backs would skip of it.
 double song_cost(const Work& w, const Lane& lane, const double* replayed) {
-  if (lane.kind != LANE_INSTRUMENT) return lane.cost;
+  if (lane.kind != SYNTH_LANE_INSTRUMENT) return lane.cost;
   const SynChainPlan& p = w.plan[lane.chain];
   const int from = std::max(lane.step_from, p.lead + 1), to = std::min(lane.step_to, repeat_cut(w, lane.chain));
   return lane.cost - (from < to ? piece_cost(w, lane.chain, from, to, 1.0) * replayed[lane.chain] : 0.0);
@@ -671,7 +671,7 @@ void cut_long_chains(Work& w, int threads, const double* share) {
     int worst = -1;
     for (int l = 0; l < w.lanes; ++l) {
       const Lane& lane = w.lane[l];
-      if (lane.kind == LANE_DRAWS || tried[l]) continue;
+      if (lane.kind == SYNTH_LANE_DRAWS || tried[l]) continue;
       if (lane.peak <= limit && song_cost(w, lane, replayed) <= song_limit) continue;
       if (worst < 0 || urgency(lane) > urgency(w.lane[worst])) worst = l;
     }
@@ -746,7 +746,7 @@ void plan_repeats(Work& w) {
   std::fill(keeper, keeper + SYN_INSTRUMENTS, -1);
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
-    if (lane.kind != LANE_INSTRUMENT) continue;
+    if (lane.kind != SYNTH_LANE_INSTRUMENT) continue;
     const SynChainPlan& p = w.plan[lane.chain];
     const int cut = repeat_cut(w, lane.chain);
     Repeats& m = lane.repeats;
@@ -762,7 +762,7 @@ void plan_repeats(Work& w) {
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     Repeats& m = lane.repeats;
-    if (lane.kind != LANE_INSTRUMENT || m.at < 0 || m.at != lane.step_to || keeper[lane.chain] == l) continue;
+    if (lane.kind != SYNTH_LANE_INSTRUMENT || m.at < 0 || m.at != lane.step_to || keeper[lane.chain] == l) continue;
     const int k = keeper[lane.chain];
     if (k < 0 || feeds_twin(w, lane)) continue;
     m.keeper = k;
@@ -790,7 +790,7 @@ void plan_repeats(Work& w) {
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     Repeats& m = lane.repeats;
-    if (lane.kind != LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
+    if (lane.kind != SYNTH_LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
     m.lead = lane.hand_in < 0 && lane.step_from <= w.plan[lane.chain].lead;
     offer(m, lane.chain, m.lead ? lane.step_from : skips_from[l], l, -1);
   }
@@ -839,7 +839,7 @@ void plan_lanes(Work& w, int threads) {
   for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
     share[chain] = chain < SYN_INSTRUMENTS ? sounding_share(*w.song, w.plan[chain], chain) : 1.0;
     const SynChainPlan& p = w.plan[chain];
-    int l = add_lane(w, chain < SYN_INSTRUMENTS ? LANE_INSTRUMENT : LANE_GLOBAL, chain);
+    int l = add_lane(w, chain < SYN_INSTRUMENTS ? SYNTH_LANE_INSTRUMENT : SYNTH_LANE_GLOBAL, chain);
     Lane& lane = w.lane[l];
     lane.step_to = p.steps;
     if (chain < SYN_INSTRUMENTS && p.draws > 0) {
@@ -854,7 +854,7 @@ void plan_lanes(Work& w, int threads) {
   take_over_twins(w, share);
   int draw_lane = -1;
   if (w.noise_count > 0) {
-    draw_lane = add_lane(w, LANE_DRAWS, 0);
+    draw_lane = add_lane(w, SYNTH_LANE_DRAWS, 0);
     for (int n = 0; n < w.noise_count; ++n) {
       int chain = w.noisy[n];
       w.draws.voice[n] = syn_voices[chain];
@@ -869,7 +869,7 @@ void plan_lanes(Work& w, int threads) {
   // quads: the last piece of its chain, which holds its last OUT.
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
-    if (lane.kind == LANE_DRAWS) continue;
+    if (lane.kind == SYNTH_LANE_DRAWS) continue;
     if (lane.noise >= 0) {
       link(w, draw_lane, l);
       const SynChainPlan& p = w.plan[lane.chain];
@@ -880,14 +880,14 @@ void plan_lanes(Work& w, int threads) {
       for (int h = 0; h < w.lanes; ++h)
         if (w.lane[h].hand_out == lane.hand_in) link(w, h, l);
     if (lane.hand_out >= 0) continue;
-    if (lane.kind == LANE_INSTRUMENT) {
+    if (lane.kind == SYNTH_LANE_INSTRUMENT) {
       w.quad_lane[lane.chain] = l;
       lane.ring = kQuadTicks;
     }
-    if (lane.kind == LANE_GLOBAL) w.output_lane = l;
+    if (lane.kind == SYNTH_LANE_GLOBAL) w.output_lane = l;
   }
   for (int l = 0; l < w.lanes; ++l)
-    if (w.lane[l].kind == LANE_GLOBAL)
+    if (w.lane[l].kind == SYNTH_LANE_GLOBAL)
       for (int i = 0; i < SYN_INSTRUMENTS; ++i) link(w, w.quad_lane[i], l);
 }
 
@@ -905,7 +905,7 @@ SynBlockRun block_run(Work& w, Lane& lane, SynVoice* voice, SynPowerCache* cache
   r.step_from = lane.step_from;
   r.step_to = lane.step_to;
   // The draw lane runs the leads of several chains, and no echo.
-  r.zero_frames = lane.kind == LANE_DRAWS ? nullptr : lane.zero_frames;
+  r.zero_frames = lane.kind == SYNTH_LANE_DRAWS ? nullptr : lane.zero_frames;
   return r;
 }
 
@@ -1299,7 +1299,7 @@ int pick_lane(const Work& w, int me) {
   bool own = false;
   for (int l = 0; l < w.lanes; ++l) {
     if (!ready(w, l)) continue;
-    if (w.lane[l].kind == LANE_DRAWS) return l;
+    if (w.lane[l].kind == SYNTH_LANE_DRAWS) return l;
     const bool mine = w.lane[l].worker == me;
     if (own && !mine) continue;
     double left = w.lane[l].cost * (w.song->ticks - w.lane[l].done);
@@ -1315,9 +1315,9 @@ int pick_lane(const Work& w, int me) {
 void run_tick(Work& w, int l, int t) {
   Lane& lane = w.lane[l];
   switch (lane.kind) {
-    case LANE_DRAWS: run_draws_tick(w, lane, t); break;
-    case LANE_GLOBAL: run_global_tick(w, lane, t); break;
-    case LANE_INSTRUMENT: run_instrument_tick(w, lane, t); break;
+    case SYNTH_LANE_DRAWS: run_draws_tick(w, lane, t); break;
+    case SYNTH_LANE_GLOBAL: run_global_tick(w, lane, t); break;
+    case SYNTH_LANE_INSTRUMENT: run_instrument_tick(w, lane, t); break;
   }
   if (l == w.output_lane) syn_progress_tick(t + 1);
 }
@@ -1412,34 +1412,79 @@ void copy_piece(SynVoice* block, const Lane& lane, const SynChainPlan& p) {
   if (lane.hand_out < 0) std::memcpy(block->out, lane.voice.out, sizeof block->out);
 }
 
+// What keeps the fast renderer from a song, or null when nothing does. It
+// needs delay records for every chain apart (each chain's start one past the
+// previous chain's DC record), every chain planned a block at a time, and
+// every noise instrument's lead piece able to hand on to the rest of its
+// chain; the song meets all three.
+const char* plan_chains(Work& w) {
+  if (!find_chains(w)) return "the chains need more delay records than the store holds, or a command past the unit table";
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain)
+    w.plan[chain] = syn_plan_chain(w.song->commands + w.start[chain].command, w.song->values, w.start[chain].value,
+                                   chain < SYN_INSTRUMENTS);
+  for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
+    const SynChainPlan& p = w.plan[chain];
+    if (!p.ok) return chain == SYN_GLOBAL_BLOCK ? "the global chain cannot run a block at a time"
+                                                : "an instrument chain cannot run a block at a time";
+    if (chain < SYN_INSTRUMENTS && p.draws > 0 && !syn_plan_can_cut(p, p.lead + 1))
+      return "a noise instrument's lead cannot hand on to the rest of its chain";
+  }
+  return nullptr;
+}
+
+// The plan as the render reports it (synth_last_plan).
+void report_plan(const Work& w, int asked, int threads) {
+  SynthPlan& plan = synth_last_plan;
+  plan = SynthPlan{};
+  plan.fast = true;
+  plan.threads_asked = asked;
+  plan.threads = threads;
+  plan.lanes = w.lanes;
+  plan.cuts = w.cuts;
+  plan.noise = w.noise_count;
+  static_assert(kMaxLanes <= SYNTH_PLAN_LANES, "the report has a row for every lane");
+  for (int l = 0; l < w.lanes; ++l) {
+    const Lane& lane = w.lane[l];
+    SynthPlanLane& row = plan.lane[l];
+    row = {lane.kind, lane.chain, lane.step_from, lane.step_to, lane.hand_in, lane.hand_out, lane.hand_out >= 0 ? 1 : 0,
+           lane.twin, 0, lane.cost};
+    if (lane.kind == SYNTH_LANE_DRAWS) {
+      // The noise instruments' cuts come one after the other, first of all.
+      row.chain = -1;
+      row.hand_out = w.noise_count > 0 ? w.draw_cut[0] : -1;
+      row.hand_outs = w.noise_count;
+    }
+    auto count = [&row](const Repeats& m) {
+      for (const Repeat& r : m.notes) row.records += r.data != nullptr ? 1 : 0;
+    };
+    if (lane.kind == SYNTH_LANE_DRAWS)
+      for (int n = 0; n < w.noise_count; ++n) count(w.draws.repeats[n]);
+    else count(lane.repeats);
+    plan.records += row.records;
+    plan.twins += lane.twin ? 1 : 0;
+  }
+}
+
 }  // namespace
 
 void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   threads = std::max(1, threads);
+  const int asked = threads;
   std::unique_ptr<Work> work(new Work());
   Work& w = *work;
   w.song = &song;
   w.buffer = buffer;
   w.last_frame = song.ticks * SYNTH_FRAMES_PER_TICK - 1;
-  if (song.ticks <= 0) return;
-  // Delay records for every chain and for the draw lane's copies; a song
-  // that needs more than the store holds goes to the plain renderer.
-  if (!find_chains(w)) {
-    syn_render_reference(song, buffer);
+  if (song.ticks <= 0) {
+    syn_plan_plain("the song has no ticks");
     return;
   }
-  for (int chain = 0; chain < SYN_BLOCKS; ++chain)
-    w.plan[chain] = syn_plan_chain(song.commands + w.start[chain].command, song.values, w.start[chain].value,
-                                   chain < SYN_INSTRUMENTS);
-  // A chain that cannot run a block at a time, or a noise instrument whose
-  // lead piece cannot be handed on (the song has neither), leaves the whole
-  // song to the plain renderer.
-  for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
-    const SynChainPlan& p = w.plan[chain];
-    if (!p.ok || (chain < SYN_INSTRUMENTS && p.draws > 0 && !syn_plan_can_cut(p, p.lead + 1))) {
-      syn_render_reference(song, buffer);
-      return;
-    }
+  // A song the fast renderer cannot take goes to the plain renderer, and the
+  // plan says so.
+  if (const char* because = plan_chains(w)) {
+    syn_render_reference(song, buffer);
+    syn_plan_plain(because);
+    return;
   }
   syn_progress_start();
   for (size_t j = 0; j < w.value_bytes + SYN_VALUE_PADDING; ++j) w.values.push_back(song.values[j] * 0.0078125f);
@@ -1467,17 +1512,18 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   }
   worker(w, 0);
   for (std::thread& th : pool) th.join();
+  report_plan(w, asked, static_cast<int>(pool.size()) + 1);
 
   // The blocks and the generator end as the plain renderer leaves them:
   // first pieces first, then the others bring the rest of their blocks.
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
-    if (lane.kind != LANE_DRAWS && lane.hand_in < 0) syn_voices[lane.chain] = lane.voice;
+    if (lane.kind != SYNTH_LANE_DRAWS && lane.hand_in < 0) syn_voices[lane.chain] = lane.voice;
   }
   for (int n = 0; n < w.noise_count; ++n) syn_voices[w.noisy[n]] = w.draws.voice[n];
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
-    if (lane.kind != LANE_DRAWS && lane.hand_in >= 0) copy_piece(&syn_voices[lane.chain], lane, w.plan[lane.chain]);
+    if (lane.kind != SYNTH_LANE_DRAWS && lane.hand_in >= 0) copy_piece(&syn_voices[lane.chain], lane, w.plan[lane.chain]);
   }
   // A twin's own first piece holds its note and releases; the words of the
   // steps it took over are those of the head it took them from.
@@ -1488,7 +1534,7 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
     syn_voices[lane.chain].release = lane.voice.release;
     const int a = w.twin_of[lane.chain];
     for (int h = 0; h < w.lanes; ++h)
-      if (w.lane[h].kind == LANE_INSTRUMENT && w.lane[h].chain == a && w.lane[h].step_to <= w.twin_steps[lane.chain])
+      if (w.lane[h].kind == SYNTH_LANE_INSTRUMENT && w.lane[h].chain == a && w.lane[h].step_to <= w.twin_steps[lane.chain])
         copy_piece(&syn_voices[lane.chain], w.lane[h], w.plan[a]);
   }
   if (w.noise_count > 0) RandSeed = w.draws.seed;
