@@ -239,16 +239,16 @@ inline bool syn_delay_lines_apart(const uint8_t* byte, int largest_m, int n) {
   return true;
 }
 
-// Lines lines side by side over the block; the group that holds the unit's
-// last line also runs the DC blocker (kept in `blocker`), in the same loop,
-// so that the two feedback paths overlap too. Each group asks m once a frame,
-// in frame order.
 // A read offset that holds all block long.
 struct SynFixedOffset {
   int m;
   int operator()(int) const { return m; }
 };
 
+// Lines lines side by side over the block; the group that holds the unit's
+// last line also runs the DC blocker (kept in `blocker`), in the same loop,
+// so that the two feedback paths overlap too. Each group asks m once a frame,
+// in frame order.
 template <int Lines, bool Last, typename Offsets>
 [[gnu::always_inline]] inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
                                  const double* in, Offsets& m, double* acc, int n, double* x, int stride,

@@ -171,18 +171,14 @@ bool vco_pitch_moves(const VcoWords& m) { return m.stride[1] != 0 || m.stride[2]
 
 // The phase's increment in frame s of a sounding voice.
 [[gnu::always_inline]] inline double vco_increment(SynUnitCall& u, const VcoWords& m, int s) {
-  double pitch = (u.value[0] - SYN_CENTRE + m.mod[1][s * m.stride[1]]) * 128.0 + (u.value[1] - SYN_CENTRE) * 2.0 +
-                 m.mod[2][s * m.stride[2]];
-  const bool lfo = (u.byte[6] & SYN_LFO) != 0;
-  if (!lfo) pitch += u.voice->note;
-  return syn_power(u, pitch * SYN_SEMITONE) * (lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
+  return syn_vco_increment(u, m.mod[1][s * m.stride[1]], m.mod[2][s * m.stride[2]]);
 }
 
 // The oscillator's frames from to to - 1 with its wave known (the flag bit
 // that selects it, 0 for none): the phase stays in a register, and each
 // modulation word comes from its row where a store in another step fills
 // it, else from the workspace, which nothing else writes during the step.
-// The same expressions as synVCO_func, frame by frame. Given: the phase of
+// The unit's own parts of a frame (vco.h), frame by frame. Given: the phase of
 // every frame is given (see vco_pair_block), as the unit's own recurrence
 // leaves it before it is rounded.
 template <int Wave, bool ShapeMoves, bool Given>
@@ -196,7 +192,7 @@ void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
   if (u.voice->note == 0) {
     for (int s = from; s < to; ++s) out[s * SYN_STACK_SIZE] = 0.0;
   } else {
-    double phase = u.value[2], color = u.value[3], shape = u.value[4], gain = u.value[5];
+    const double color = u.value[3], shape = u.value[4];
     float position = w[0].f;
     // A shape that no store moves holds all block long, and so does a pitch.
     SynShapeCurve curve = syn_shape_curve(shape + mod[6][0]);
@@ -204,30 +200,18 @@ void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
     const double held_increment = Given || pitch_moves || from == to ? 0.0 : vco_increment(u, words, from);
     for (int s = from; s < to; ++s) {
       double next;
-      if constexpr (Given) {
-        next = given[s];
-      } else {
-        double increment = pitch_moves ? vco_increment(u, words, s) : held_increment;
-        next = syn_fraction(position + increment);
-      }
+      if constexpr (Given) next = given[s];
+      else next = syn_vco_advance(position, pitch_moves ? vco_increment(u, words, s) : held_increment);
       position = static_cast<float>(next);
-      double p = syn_fraction(next + phase);
-      double c = color + mod[5][s * stride[5]];
-      double y;
-      if constexpr (Wave != SYN_NOISE) {
-        y = syn_wave_at<Wave>(p, c);
-      } else {
-        // The seed the block run placed before the chain's first draw of
-        // the frame, past the chain's draws before this one.
+      // Noise takes the seed the block run placed before the chain's first
+      // draw of the frame, past the chain's draws before this one.
+      if constexpr (Wave == SYN_NOISE) {
         int32_t seed = x.rows->seed[s];
         syn_random_skip(&seed, x.p.draw);
-        seed = syn_next_seed(seed);
         *u.context->seed = seed;
-        y = syn_seed_value(seed);
       }
       if constexpr (ShapeMoves) curve = syn_shape_curve(shape + mod[6][s]);
-      y = syn_shape_by(curve, y);
-      out[s * SYN_STACK_SIZE] = y * gain;
+      out[s * SYN_STACK_SIZE] = syn_vco_output<Wave>(u, next, color + mod[5][s * stride[5]], curve);
     }
     w[0].f = position;
   }
@@ -239,8 +223,7 @@ void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
 }  // namespace
 
 // The filter's frames from to to - 1, its state words in registers and its
-// frequency modulation from its row or its workspace: the same expressions
-// as synVCF_func, rounded to float where that stores them.
+// frequency modulation from its row or its workspace: the unit's own step.
 void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
   SynUnitFrames x = syn_unit_frames_of(r, k);
   SynUnitCall& u = x.u;
@@ -253,32 +236,13 @@ void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
       stride = 1;
     }
   if (u.voice->note != 0) {
-    double frequency = u.value[0], resonance = u.value[1];
-    int type = u.byte[2];
-    float low = w[0].f, high = w[1].f, band = w[2].f, f = w[3].f;
+    const double frequency = u.value[0], resonance = u.value[1];
+    const int type = u.byte[2];
+    SynVcfState st = syn_vcf_state(w);
     double* top = &x.rows->stack[0][x.p.depth - 1];
-    for (int s = from; s < to; ++s) {
-      double input = top[s * SYN_STACK_SIZE];
-      double g = frequency + modulation[s * stride];
-      g = g * g;
-      f = static_cast<float>(g);
-      double next_low = low + g * band;
-      double next_high = input - next_low - resonance * band;
-      double next_band = band + g * next_high;
-      low = static_cast<float>(next_low);
-      high = static_cast<float>(next_high);
-      band = static_cast<float>(next_band);
-      double y = 0.0;
-      if (type & 1) y += low;
-      if (type & 2) y += high;
-      if (type & 4) y += band;
-      if (type & 8) y = y + low - high;
-      top[s * SYN_STACK_SIZE] = y;
-    }
-    w[0].f = low;
-    w[1].f = high;
-    w[2].f = band;
-    w[3].f = f;
+    for (int s = from; s < to; ++s)
+      top[s * SYN_STACK_SIZE] = syn_vcf_step(st, frequency, resonance, type, modulation[s * stride], top[s * SYN_STACK_SIZE]);
+    syn_vcf_keep(w, st);
   }
   // Any other loaded word, and the modulation, end as the last frame left
   // them.
@@ -343,7 +307,7 @@ void syn_rows::vco_pair_block(const SynBlockRun& r, int a, int b, int from, int 
   }
   float pa = x.u.work[0].f, pb = y.u.work[0].f;
   for (int s = from; s < to; ++s) {
-    double na = syn_fraction(pa + increment[0][s]), nb = syn_fraction(pb + increment[1][s]);
+    double na = syn_vco_advance(pa, increment[0][s]), nb = syn_vco_advance(pb, increment[1][s]);
     pa = static_cast<float>(na);
     pb = static_cast<float>(nb);
     phase[0][s] = na;
@@ -521,14 +485,14 @@ int held_wave(const SynChainPlan& p, int osc, int store) {
 
 // Envelope, oscillator and store frame by frame, with the oscillator's pitch
 // and shape taken once a block, its wave known and its phase in a register:
-// the same expressions as synVCO_func.
+// the unit's own parts of a frame (vco.h).
 template <int Wave>
 void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUnitFrames& env, SynUnitFrames& osc,
                           SynUnitFrames& store) {
   SynUnitCall& u = osc.u;
   SynWord* w = u.work;
-  const double phase = u.value[2], color = u.value[3] + w[5].f, gain = u.value[5];
-  const SynShapeCurve curve = syn_shape_curve(u.value[4] + w[6].f);
+  const double color = static_cast<double>(u.value[3]) + w[5].f;
+  const SynShapeCurve curve = syn_shape_curve(static_cast<double>(u.value[4]) + w[6].f);
   const double increment = u.voice->note != 0 ? vco_increment(u, vco_words(osc), 0) : 0.0;
   float position = w[0].f;
   const SynVoice* voice = u.voice;
@@ -537,9 +501,9 @@ void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUn
     syn_unit_group_frame<SYN_ENV>(env, s);
     double y = 0.0;
     if (voice->note != 0) {
-      double next = syn_fraction(position + increment);
+      const double next = syn_vco_advance(position, increment);
       position = static_cast<float>(next);
-      y = syn_shape_by(curve, syn_wave_at<Wave>(syn_fraction(next + phase), color)) * gain;
+      y = syn_vco_output<Wave>(u, next, color, curve);
     }
     out[s * SYN_STACK_SIZE] = y;
     syn_unit_group_frame<SYN_FST>(store, s);

@@ -497,8 +497,6 @@ int cut_chain(Work& w, int head, int at, double share) {
   return t;
 }
 
-// The lanes and who waits for whom. The draw lane runs the lead pieces of
-// the noise instruments; their lanes take over after it.
 // Whether two instruments strike and release their notes on the same ticks
 // all song long, and their voices stand alike in the steps they share.
 bool same_timing(const Work& w, int a, int b, int steps) {
@@ -546,17 +544,20 @@ void take_over_twins(Work& w, const double* share) {
   }
 }
 
-// Where a chain's records end: the cut, after the lead and before the first
-// step that keeps something from one note to the next, that skips the most
-// work for each byte a frame it records. -1: none.
+// Whether a step gives what more than the voice's words since the note-on
+// decide: a unit the table says outlives the notes, or a noise draw, which
+// follows the shared generator.
 bool keeps_something(const SynChainPlan& p, int step) {
   for (int n = p.step_start[step]; n < p.step_start[step + 1]; ++n) {
     const SynUnitPlan& u = p.unit[p.order[n]];
-    if (u.op == SYN_DLL || u.op == SYN_ACC || u.draw >= 0) return true;
+    if (syn_unit_types[u.op].outlives_notes || u.draw >= 0) return true;
   }
   return false;
 }
 
+// Where a chain's records end: the cut, after the lead and before the first
+// step that keeps something from one note to the next, that skips the most
+// work for each byte a frame it records. -1: none.
 int repeat_cut(const Work& w, int chain) {
   const SynChainPlan& p = w.plan[chain];
   if (chain >= SYN_INSTRUMENTS || p.lead < 0) return -1;
@@ -833,6 +834,8 @@ void plan_repeats(Work& w) {
   }
 }
 
+// The lanes and who waits for whom. The draw lane runs the lead pieces of
+// the noise instruments; their lanes take over after it.
 void plan_lanes(Work& w, int threads) {
   double share[SYN_BLOCKS];
   w.noise_count = 0;
