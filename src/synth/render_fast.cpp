@@ -28,7 +28,7 @@
 // Most notes come again, struck and released alike: a lane records, the
 // first time, what its share of the leading steps that keep nothing from
 // one note to the next hands on, and plays it back the next times instead
-// of running them (see Repeat).
+// of running them (see NoteRecord).
 //
 // Each lane has its own copy of its voice block and its own Power caches;
 // the chains' delay records are apart by one spare record. Lanes hand each
@@ -120,21 +120,21 @@ struct ChainStart {
 // that an envelope table row may fall on (the rows fall on other frames of
 // the note each time it is struck). So does the draw lane, for the noise
 // instruments' leads, which are all it runs of their chains. A piece that
-// only skips (see Repeats) still runs its lead.
+// only skips (see LaneRecords) still runs its lead.
 //
 // The records take no memory of their own: they lie in the soundtrack's
 // last ticks, which the global chain writes only after every lane has
 // done them, each record above the ticks whose notes play it back.
 constexpr int kNoRelease = 1 << 30;
 
-struct Repeat {
+struct NoteRecord {
   int note = 0, release = 0;  // the note, and the ticks from its note-on to its release
   int most = 0;               // blocks the record may hold
   int blocks = 0;             // recorded from the note-on
   bool closed = false;        // the voice fell silent in the last one: there is no more to record
   // Block after block, the handed slots' frames (doubles), then the handed
   // rows' (floats), in the soundtrack's bytes; null in a piece that only
-  // skips its steps (see Repeats::keeper).
+  // skips its steps (see LaneRecords::keeper).
   unsigned char* data = nullptr;
   // The skipped steps' words after the last recorded block, for a note that
   // sounds on past it.
@@ -157,7 +157,7 @@ struct alignas(double) LeadRecord {
 // note, in the piece that holds that end (the keeper); the pieces before it
 // skip all their steps on the same notes and hand on only the notes, since
 // the keeper takes everything that the later steps read from the record.
-struct Repeats {
+struct LaneRecords {
   int from = 0, at = -1;  // the steps it skips, from to at - 1; at -1: none
   int keeper = -1;        // a piece that only skips: the lane holding its chain's records
   bool lead = false;      // its records hold the lead too (a LeadRecord), which it skips with the rest
@@ -165,10 +165,15 @@ struct Repeats {
   uint32_t slots = 0, rows = 0;
   int slot_count = 0, row_count = 0;
   size_t block_bytes = 0;
-  std::vector<Repeat> notes;
+  std::vector<NoteRecord> notes;
   int current = -1;  // the sounding note's record, or -1
   int block = 0;     // blocks since its note-on
   bool replayed = false;
+  // What the block in hand does with the sounding note's record: plays it
+  // back, or records it, or neither (no record, or sounding on past it,
+  // when the skipped steps go on from the words the record ended with).
+  NoteRecord* playing = nullptr;
+  bool replay = false, recording = false;
 };
 
 struct alignas(64) Lane {
@@ -199,7 +204,7 @@ struct alignas(64) Lane {
   float scratch[SYN_BLOCK_FRAMES][4];  // quads of a piece without the chain's last OUT, or of a block that may be silent
   uint8_t last_heard = 3;  // the pairs heard in the lane's last block
   float levels[SYN_BLOCK_FRAMES];  // the lead's levels in a block it records
-  Repeats repeats;
+  LaneRecords repeats;
 };
 
 // A ring's memory, zeros: taken from the system as it comes (its pages hold
@@ -235,7 +240,7 @@ struct DrawVoices {
   SynBlockRows rows;
   float quads[SYN_BLOCK_FRAMES][4];
   int32_t seed = 1;
-  Repeats repeats[SYN_INSTRUMENTS];  // records of their leads, when notes come again alike
+  LaneRecords repeats[SYN_INSTRUMENTS];  // records of their leads, when notes come again alike
   float levels[SYN_BLOCK_FRAMES];    // a lead's levels in a block it records
 };
 
@@ -576,18 +581,26 @@ int repeat_cut(const Work& w, int chain) {
   return best;
 }
 
-// A note struck again alike: how many blocks of it to record, the tick of
-// its last strike that plays it back, and how many blocks they play back.
-struct RepeatedNote {
+// A note struck again alike that a lane may record: how many blocks of it
+// to record, the tick of its last strike that plays it back and how many
+// blocks they play back; then, as offered, what it would skip for each byte
+// it holds, and where it lies once kept.
+struct RecordOffer {
   int note, release, most, last;
   double skips;
+  int lane = -1;   // the lane that records it
+  int noise = -1;  // or the draw lane, for this noise instrument's lead
+  double worth = 0.0;  // skipped work per byte held
+  size_t bytes = 0;
+  int free_from = 0;  // the first tick after every block played back from it
+  unsigned char* data = nullptr;
 };
 
 // Every note of an instrument struck again alike, for as long as any later
 // strike sounds. A strike sounds until the next note-on, or until its
 // release has faded, as far as the first envelope tells; the song's last
 // note is left out (see start_repeat).
-std::vector<RepeatedNote> repeated_notes(const Work& w, int chain) {
+std::vector<RecordOffer> repeated_notes(const Work& w, int chain) {
   const FirstEnvelope env = first_envelope(w.plan[chain]);
   struct Strike {
     int tick, note, release, blocks;
@@ -607,14 +620,14 @@ std::vector<RepeatedNote> repeated_notes(const Work& w, int chain) {
   auto alike = [&strikes](size_t a, size_t b) {
     return strikes[a].note == strikes[b].note && strikes[a].release == strikes[b].release;
   };
-  std::vector<RepeatedNote> notes;
+  std::vector<RecordOffer> notes;
   for (size_t a = 0; a < strikes.size(); ++a) {
     bool seen = false;
     for (size_t e = 0; e < a && !seen; ++e) seen = alike(e, a);
     if (seen) continue;
     // The record holds what the first strike sounds, as far as a later one
     // needs it.
-    RepeatedNote n{strikes[a].note, strikes[a].release, 0, 0, 0.0};
+    RecordOffer n{strikes[a].note, strikes[a].release, 0, 0, 0.0};
     for (size_t b = a + 1; b < strikes.size(); ++b)
       if (alike(a, b)) {
         n.most = std::max(n.most, strikes[b].blocks);
@@ -634,7 +647,7 @@ std::vector<RepeatedNote> repeated_notes(const Work& w, int chain) {
 double replayed_share(const Work& w, int chain) {
   if (repeat_cut(w, chain) < 0) return 0.0;
   double blocks = 0.0;
-  for (const RepeatedNote& n : repeated_notes(w, chain)) blocks += n.skips;
+  for (const RecordOffer& n : repeated_notes(w, chain)) blocks += n.skips;
   return blocks * SYN_BLOCK_FRAMES / (static_cast<double>(w.song->ticks) * SYNTH_FRAMES_PER_TICK);
 }
 
@@ -700,29 +713,19 @@ void cut_long_chains(Work& w, int threads, const double* share) {
   }
 }
 
-// A note a lane may record: what it would skip, hold, and until when.
-struct RepeatChoice {
-  int lane, note, release, most;
-  double worth;  // skipped work per byte held
-  size_t bytes;
-  int free_from;  // the first tick after every block played back from it
-  unsigned char* data;
-  int noise;  // the draw lane's lead of this noise instrument, or -1: the lane's own
-};
-
-Repeats& repeats_of(Work& w, const RepeatChoice& c) {
+LaneRecords& repeats_of(Work& w, const RecordOffer& c) {
   return c.noise >= 0 ? w.draws.repeats[c.noise] : w.lane[c.lane].repeats;
 }
 
 // Where the records lie: from the soundtrack's end down, the one needed
 // longest highest, each above the ticks that play it back. False if they
 // do not all fit.
-bool place_records(const Work& w, std::vector<RepeatChoice*>& records) {
+bool place_records(const Work& w, std::vector<RecordOffer*>& records) {
   std::stable_sort(records.begin(), records.end(),
-                   [](const RepeatChoice* a, const RepeatChoice* b) { return a->free_from > b->free_from; });
+                   [](const RecordOffer* a, const RecordOffer* b) { return a->free_from > b->free_from; });
   const uintptr_t start = reinterpret_cast<uintptr_t>(w.buffer);
   uintptr_t top = start + sizeof(float) * 2 * static_cast<size_t>(w.last_frame + 1);
-  for (RepeatChoice* c : records) {
+  for (RecordOffer* c : records) {
     const uintptr_t bottom = start + sizeof(float) * 2 * static_cast<size_t>(c->free_from) * SYNTH_FRAMES_PER_TICK;
     if (top < bottom + c->bytes) return false;
     top = (top - c->bytes) & ~static_cast<uintptr_t>(alignof(double) - 1);
@@ -750,7 +753,7 @@ void plan_repeats(Work& w) {
     if (lane.kind != SYNTH_LANE_INSTRUMENT) continue;
     const SynChainPlan& p = w.plan[lane.chain];
     const int cut = repeat_cut(w, lane.chain);
-    Repeats& m = lane.repeats;
+    LaneRecords& m = lane.repeats;
     m.from = std::max(p.lead + 1, lane.step_from);
     m.at = std::min(cut, lane.step_to);
     if (cut < 0 || m.from >= m.at) m.at = -1;
@@ -762,7 +765,7 @@ void plan_repeats(Work& w) {
   for (int l = 0; l < w.lanes; ++l) skips_from[l] = w.lane[l].repeats.from;
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
-    Repeats& m = lane.repeats;
+    LaneRecords& m = lane.repeats;
     if (lane.kind != SYNTH_LANE_INSTRUMENT || m.at < 0 || m.at != lane.step_to || keeper[lane.chain] == l) continue;
     const int k = keeper[lane.chain];
     if (k < 0 || feeds_twin(w, lane)) continue;
@@ -771,10 +774,10 @@ void plan_repeats(Work& w) {
     for (int n = 0; n < w.lanes; ++n)
       if (w.lane[n].hand_in >= 0 && w.lane[n].hand_in == lane.hand_out) w.lane[n].repeats.after_skipper = true;
   }
-  std::vector<RepeatChoice> choices;
+  std::vector<RecordOffer> choices;
   // Records of the steps from `first` to m.at - 1, handing on what m.at
   // takes (and the lead's LeadRecord when m.lead).
-  auto offer = [&](Repeats& m, int chain, int first, int l, int noise) {
+  auto offer = [&](LaneRecords& m, int chain, int first, int l, int noise) {
     const SynChainPlan& p = w.plan[chain];
     m.slots = syn_plan_cut_slots(p, m.at);
     m.rows = syn_plan_cut_rows(p, m.at);
@@ -782,15 +785,18 @@ void plan_repeats(Work& w) {
     m.row_count = __builtin_popcount(m.rows);
     m.block_bytes = block_bytes(p, m.at) + (m.lead ? sizeof(LeadRecord) : 0);
     const double skipped = piece_cost(w, chain, first, m.at, 1.0) * SYN_BLOCK_FRAMES;
-    for (const RepeatedNote& n : repeated_notes(w, chain)) {
-      const size_t bytes = m.block_bytes * n.most;
-      const int free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
-      choices.push_back({l, n.note, n.release, n.most, n.skips * skipped / bytes, bytes, free_from, nullptr, noise});
+    for (RecordOffer n : repeated_notes(w, chain)) {
+      n.lane = l;
+      n.noise = noise;
+      n.bytes = m.block_bytes * n.most;
+      n.worth = n.skips * skipped / n.bytes;
+      n.free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
+      choices.push_back(n);
     }
   };
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
-    Repeats& m = lane.repeats;
+    LaneRecords& m = lane.repeats;
     if (lane.kind != SYNTH_LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
     m.lead = lane.hand_in < 0 && lane.step_from <= w.plan[lane.chain].lead;
     offer(m, lane.chain, m.lead ? lane.step_from : skips_from[l], l, -1);
@@ -802,24 +808,24 @@ void plan_repeats(Work& w) {
     bool keeps = false;
     for (int step = 0; step <= p.lead; ++step) keeps = keeps || keeps_something(p, step);
     if (keeps) continue;
-    Repeats& m = w.draws.repeats[noise];
+    LaneRecords& m = w.draws.repeats[noise];
     m.from = m.at = p.lead + 1;
     m.lead = true;
     offer(m, w.noisy[noise], 0, -1, noise);
   }
   std::stable_sort(choices.begin(), choices.end(),
-                   [](const RepeatChoice& a, const RepeatChoice& b) { return a.worth > b.worth; });
-  std::vector<RepeatChoice*> kept;
-  for (RepeatChoice& c : choices) {
+                   [](const RecordOffer& a, const RecordOffer& b) { return a.worth > b.worth; });
+  std::vector<RecordOffer*> kept;
+  for (RecordOffer& c : choices) {
     kept.push_back(&c);
-    std::vector<RepeatChoice*> tried = kept;
+    std::vector<RecordOffer*> tried = kept;
     if (!place_records(w, tried)) kept.pop_back();
   }
   place_records(w, kept);
-  for (const RepeatChoice* c : kept) {
-    Repeats& m = repeats_of(w, *c);
+  for (const RecordOffer* c : kept) {
+    LaneRecords& m = repeats_of(w, *c);
     m.notes.emplace_back();
-    Repeat& r = m.notes.back();
+    NoteRecord& r = m.notes.back();
     r.note = c->note;
     r.release = c->release;
     r.most = c->most;
@@ -827,10 +833,10 @@ void plan_repeats(Work& w) {
   }
   // A skipping piece counts the keeper's notes' blocks as the keeper does.
   for (int l = 0; l < w.lanes; ++l) {
-    Repeats& m = w.lane[l].repeats;
+    LaneRecords& m = w.lane[l].repeats;
     if (m.keeper < 0) continue;
     m.notes = w.lane[m.keeper].repeats.notes;
-    for (Repeat& r : m.notes) r.data = nullptr;
+    for (NoteRecord& r : m.notes) r.data = nullptr;
   }
 }
 
@@ -1049,7 +1055,7 @@ void copy_twin_envelopes(const Work& w, int i, int first_frame, int frames) {
 // The song's last note runs its steps in full: no note-on clears its words
 // after it, so they have to end as the steps leave them, and the planner
 // has not kept its record intact that long.
-void start_repeat(const Work& w, Repeats& m, int chain, int note, int t) {
+void start_repeat(const Work& w, LaneRecords& m, int chain, int note, int t) {
   m.current = -1;
   m.block = 0;
   m.replayed = false;
@@ -1063,22 +1069,22 @@ void start_repeat(const Work& w, Repeats& m, int chain, int note, int t) {
 // The units of the steps a lane's records skip (with the lead, all from
 // the chain's first).
 template <typename F>
-void each_skipped_unit(const SynChainPlan& p, const Repeats& m, F f) {
+void each_skipped_unit(const SynChainPlan& p, const LaneRecords& m, F f) {
   for (int n = m.lead ? 0 : p.step_start[m.from]; n < p.step_start[m.at]; ++n) f(p.order[n]);
 }
 
 // A block of a note's record: the handed slots' frames, then the handed
 // rows', then (with the lead) its LeadRecord.
-unsigned char* record_block(const Repeats& m, const Repeat& note, int block) {
+unsigned char* record_block(const LaneRecords& m, const NoteRecord& note, int block) {
   return note.data + m.block_bytes * block;
 }
 
-unsigned char* lead_record(const Repeats& m, const Repeat& note, int block) {
+unsigned char* lead_record(const LaneRecords& m, const NoteRecord& note, int block) {
   return record_block(m, note, block) + m.block_bytes - sizeof(LeadRecord);
 }
 
 // What syn_block_lead left in the run, and the levels it left at `levels`.
-void record_lead(const Repeats& m, const Repeat& note, int block, const SynBlockRun& r, const float* levels) {
+void record_lead(const LaneRecords& m, const NoteRecord& note, int block, const SynBlockRun& r, const float* levels) {
   LeadRecord lead;
   for (int k = 0; k < SYN_BLOCK_FRAMES / kLevelStep; ++k) lead.level[k] = levels[(k + 1) * kLevelStep - 1];
   lead.sounding = r.sounding;
@@ -1088,7 +1094,7 @@ void record_lead(const Repeats& m, const Repeat& note, int block, const SynBlock
 
 // The lead of a block played back: what syn_block_lead leaves in the run and
 // in the envelope table.
-void play_back_lead(const Repeats& m, const Repeat& note, int block, SynBlockRun& r, int first_frame, int instrument) {
+void play_back_lead(const LaneRecords& m, const NoteRecord& note, int block, SynBlockRun& r, int first_frame, int instrument) {
   LeadRecord lead;
   std::memcpy(&lead, lead_record(m, note, block), sizeof lead);
   r.note = r.voice->note;
@@ -1101,61 +1107,60 @@ void play_back_lead(const Repeats& m, const Repeat& note, int block, SynBlockRun
   if (r.last_frame >= first_frame && r.last_frame < last) syn_record_level(r.last_frame, instrument, level(r.last_frame));
 }
 
-void play_back(const Repeats& m, const Repeat& note, int block, SynBlockRows& rows) {
+void play_back(const LaneRecords& m, const NoteRecord& note, int block, SynBlockRows& rows) {
   const unsigned char* from = record_block(m, note, block);
   copy_in(m.slots, m.rows, from, from + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES, SYN_BLOCK_FRAMES, rows);
 }
 
-void record(const Repeats& m, const Repeat& note, int block, const SynBlockRows& rows) {
+void record(const LaneRecords& m, const NoteRecord& note, int block, const SynBlockRows& rows) {
   unsigned char* to = record_block(m, note, block);
   copy_out<false>(m.slots, m.rows, rows, SYN_BLOCK_FRAMES, to, to + sizeof(double) * m.slot_count * SYN_BLOCK_FRAMES);
 }
 
-// What a block does with the sounding note's record: plays it back, or
-// records it, or neither (no record, or sounding on past it, when the
-// skipped steps go on from the words the record ended with).
-struct RepeatBlock {
-  Repeat* note = nullptr;
-  bool replay = false, recording = false;
-};
-
-RepeatBlock begin_repeat_block(const SynChainPlan& p, Repeats& m, SynVoice& voice) {
-  RepeatBlock b;
-  if (m.current < 0) return b;
-  Repeat& note = m.notes[m.current];
-  b.note = &note;
-  b.replay = m.block < note.blocks;
-  if (!b.replay && m.replayed) {
+// At a block's start: what it does with the sounding note's record (see
+// LaneRecords::playing), and the skipped steps' words back from the record when
+// the note sounds on past what was recorded.
+void begin_repeat_block(const SynChainPlan& p, LaneRecords& m, SynVoice& voice) {
+  m.playing = nullptr;
+  m.replay = m.recording = false;
+  if (m.current < 0) return;
+  NoteRecord& note = m.notes[m.current];
+  m.playing = &note;
+  m.replay = m.block < note.blocks;
+  if (!m.replay && m.replayed) {
     each_skipped_unit(p, m, [&](int k) { std::memcpy(voice.work[k], note.words[k], sizeof note.words[k]); });
     m.replayed = false;
   }
-  b.recording = !b.replay && m.block == note.blocks && !note.closed && note.blocks < note.most;
-  return b;
+  m.recording = !m.replay && m.block == note.blocks && !note.closed && note.blocks < note.most;
 }
 
-void end_repeat_block(const SynChainPlan& p, Repeats& m, const RepeatBlock& b, const SynVoice& voice, int32_t note_after) {
-  if (b.note == nullptr) return;
-  if (b.replay) m.replayed = true;
-  if (b.recording) {
-    each_skipped_unit(p, m, [&](int k) { std::memcpy(b.note->words[k], voice.work[k], sizeof b.note->words[k]); });
-    ++b.note->blocks;
-    b.note->closed = note_after == 0;
+void end_repeat_block(const SynChainPlan& p, LaneRecords& m, const SynVoice& voice, int32_t note_after) {
+  NoteRecord* note = m.playing;
+  if (note == nullptr) return;
+  if (m.replay) m.replayed = true;
+  if (m.recording) {
+    each_skipped_unit(p, m, [&](int k) { std::memcpy(note->words[k], voice.work[k], sizeof note->words[k]); });
+    ++note->blocks;
+    note->closed = note_after == 0;
   }
   ++m.block;
 }
 
+// Whether this block plays the record back or records it, and the record
+// holds the values (a piece that only skips has none of its own).
+bool replays_data(const LaneRecords& m) { return m.replay && m.playing->data != nullptr; }
+bool records_data(const LaneRecords& m) { return m.recording && m.playing->data != nullptr; }
+
 // A block's lead: played back from the note's record, or run (and
 // recorded, in the note's first strike, its levels by way of `levels`).
-void lead_block(const Repeats& m, const RepeatBlock& repeat, SynBlockRun& r, int first_frame, int instrument,
-                float* levels) {
-  const bool kept = m.lead && repeat.note != nullptr && repeat.note->data != nullptr;
-  if (kept && repeat.replay) {
-    play_back_lead(m, *repeat.note, m.block, r, first_frame, instrument);
+void lead_block(const LaneRecords& m, SynBlockRun& r, int first_frame, int instrument, float* levels) {
+  if (m.lead && replays_data(m)) {
+    play_back_lead(m, *m.playing, m.block, r, first_frame, instrument);
     return;
   }
-  if (kept && repeat.recording) r.levels = levels;
+  if (m.lead && records_data(m)) r.levels = levels;
   syn_block_lead(r, first_frame, instrument);
-  if (r.levels != nullptr) record_lead(m, *repeat.note, m.block, r, levels);
+  if (r.levels != nullptr) record_lead(m, *m.playing, m.block, r, levels);
 }
 
 // A tick of the draw lane: the noise instruments' lead pieces, handed on to
@@ -1166,7 +1171,7 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
   for (int n = 0; n < w.noise_count; ++n) {
     const uint8_t event = w.song->note_byte(w.noisy[n], t);
     syn_apply_note(&d.voice[n], event);
-    Repeats& m = d.repeats[n];
+    LaneRecords& m = d.repeats[n];
     if (m.at >= 0 && syn_note_kind(event) == SYN_STRIKES) start_repeat(w, m, w.noisy[n], d.voice[n].note, t);
   }
   for (int b = 0; b < kBlocksPerTick; ++b) {
@@ -1175,22 +1180,20 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
     for (int n = 0; n < w.noise_count; ++n) {
       const int chain = w.noisy[n];
       const SynChainPlan& p = w.plan[chain];
-      Repeats& m = d.repeats[n];
-      const RepeatBlock repeat = begin_repeat_block(p, m, d.voice[n]);
+      LaneRecords& m = d.repeats[n];
+      begin_repeat_block(p, m, d.voice[n]);
       SynBlockRun r = block_run(w, lane, &d.voice[n], d.cache[n], &d.rows, chain);
       r.step_to = p.lead + 1;
       r.quads = d.quads;
       syn_block_begin(r);
-      lead_block(m, repeat, r, t * SYNTH_FRAMES_PER_TICK + first, chain, d.levels);
-      if (repeat.note != nullptr && repeat.note->data != nullptr) {
-        if (repeat.replay) {
-          play_back(m, *repeat.note, m.block, *r.rows);
-          d.voice[n].note = r.note_after;  // as the lead would have silenced it
-        } else if (repeat.recording) {
-          record(m, *repeat.note, m.block, *r.rows);
-        }
+      lead_block(m, r, t * SYNTH_FRAMES_PER_TICK + first, chain, d.levels);
+      if (replays_data(m)) {
+        play_back(m, *m.playing, m.block, *r.rows);
+        d.voice[n].note = r.note_after;  // as the lead would have silenced it
+      } else if (records_data(m)) {
+        record(m, *m.playing, m.block, *r.rows);
       }
-      end_repeat_block(p, m, repeat, d.voice[n], r.note_after);
+      end_repeat_block(p, m, d.voice[n], r.note_after);
       hand_over(w, w.draw_cut[n], r, t, first);
       w.sounding[static_cast<size_t>(block) * w.noise_count + n] = static_cast<uint16_t>(r.sounding);
       count += static_cast<uint64_t>(r.sounding) * p.draws;
@@ -1204,16 +1207,15 @@ void run_draws_tick(Work& w, Lane& lane, int t) {
 void run_instrument_tick(Work& w, Lane& lane, int t) {
   int i = lane.chain;
   const SynChainPlan& p = w.plan[i];
-  Repeats& m = lane.repeats;
+  LaneRecords& m = lane.repeats;
   // A tail takes the note events too: a note-on clears its units' words.
   const uint8_t event = w.song->note_byte(i, t);
   syn_apply_note(&lane.voice, event);
   if (m.at >= 0 && syn_note_kind(event) == SYN_STRIKES) start_repeat(w, m, i, lane.voice.note, t);
   for (int b = 0; b < kBlocksPerTick; ++b) {
     int first = b * SYN_BLOCK_FRAMES;
-    const RepeatBlock repeat = begin_repeat_block(p, m, lane.voice);
-    Repeat* note = repeat.note;
-    const bool replay = repeat.replay, recording = repeat.recording;
+    begin_repeat_block(p, m, lane.voice);
+    const bool replay = m.replay, recording = m.recording;
     SynBlockRun r = block_run(w, lane, &lane.voice, lane.cache, &lane.rows, i);
     // After a silent block the next is likely silent too: its quads go to
     // the ring only if it is heard, since the global chain skips it anyway.
@@ -1222,23 +1224,23 @@ void run_instrument_tick(Work& w, Lane& lane, int t) {
     if (lane.hand_in >= 0) take_over(w, lane, r, t, first, !(replay && m.after_skipper));
     syn_block_begin(r);
     if (lane.hand_in < 0) {
-      lead_block(m, repeat, r, t * SYNTH_FRAMES_PER_TICK + first, i, lane.levels);
+      lead_block(m, r, t * SYNTH_FRAMES_PER_TICK + first, i, lane.levels);
       copy_twin_envelopes(w, i, t * SYNTH_FRAMES_PER_TICK + first, r.frames);
     }
     if (lane.draws) place_draws(w, lane, r, t * kBlocksPerTick + b);
     const int from = r.led ? p.lead + 1 : 0;
     if (replay) {
-      if (note->data != nullptr) play_back(m, *note, m.block, *r.rows);
+      if (replays_data(m)) play_back(m, *m.playing, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
     } else if (recording) {
       syn_block_steps(r, from, m.at);
-      if (note->data != nullptr) record(m, *note, m.block, *r.rows);
+      if (records_data(m)) record(m, *m.playing, m.block, *r.rows);
       syn_block_steps(r, m.at, p.steps);
     } else {
       syn_block_steps(r, from, p.steps);
     }
     syn_block_end(r);
-    end_repeat_block(p, m, repeat, lane.voice, r.note_after);
+    end_repeat_block(p, m, lane.voice, r.note_after);
     if (lane.hand_out >= 0) hand_over(w, lane.hand_out, r, t, first, !(replay && m.keeper >= 0));
     else {
       lane.last_heard = heard_of(w, t, i, b) = pairs_heard(r.quads, r.frames);
@@ -1457,8 +1459,8 @@ void report_plan(const Work& w, int asked, int threads) {
       row.hand_out = w.noise_count > 0 ? w.draw_cut[0] : -1;
       row.hand_outs = w.noise_count;
     }
-    auto count = [&row](const Repeats& m) {
-      for (const Repeat& r : m.notes) row.records += r.data != nullptr ? 1 : 0;
+    auto count = [&row](const LaneRecords& m) {
+      for (const NoteRecord& r : m.notes) row.records += r.data != nullptr ? 1 : 0;
     };
     if (lane.kind == SYNTH_LANE_DRAWS)
       for (int n = 0; n < w.noise_count; ++n) count(w.draws.repeats[n]);
