@@ -123,10 +123,10 @@ bool feeds_twin(const Work& w, const Lane& lane) {
   return false;
 }
 
-// Which notes the lanes record, and how many blocks of each: the records
-// that skip the most work for their bytes first, while they fit.
-void plan_repeats(Work& w) {
-  int keeper[SYN_INSTRUMENTS];
+// Step 1: the steps each instrument piece's records would skip, from after
+// the lead to the chain's record cut, and the piece that holds that cut:
+// its chain's keeper (-1: none) in `keeper`.
+void find_record_steps(Work& w, int* keeper) {
   std::fill(keeper, keeper + SYN_INSTRUMENTS, -1);
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
@@ -139,9 +139,12 @@ void plan_repeats(Work& w) {
     if (cut < 0 || m.from >= m.at) m.at = -1;
     else if (lane.step_from < cut && cut <= lane.step_to) keeper[lane.chain] = l;
   }
-  // The pieces before a keeper (up to one that feeds a twin) skip, and what
-  // they skip counts towards its records' worth.
-  int skips_from[kMaxLanes];
+}
+
+// Step 2: the pieces before a keeper (up to one that feeds a twin) only
+// skip, and what they skip counts towards its records' worth: the first
+// step a lane's records skip, in `skips_from`.
+void find_skippers(Work& w, const int* keeper, int* skips_from) {
   for (int l = 0; l < w.lanes; ++l) skips_from[l] = w.lane[l].repeats.from;
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
@@ -154,35 +157,42 @@ void plan_repeats(Work& w) {
     for (int n = 0; n < w.lanes; ++n)
       if (w.lane[n].hand_in >= 0 && w.lane[n].hand_in == lane.hand_out) w.lane[n].repeats.after_skipper = true;
   }
-  std::vector<RecordOffer> choices;
-  // Records of the steps from `first` to m.at - 1, handing on what m.at
-  // takes (and the lead's LeadRecord when m.lead).
-  auto offer = [&](LaneRecords& m, int chain, int first, int l, int noise) {
-    const SynChainPlan& p = w.plan[chain];
-    m.slots = syn_plan_cut_slots(p, m.at);
-    m.rows = syn_plan_cut_rows(p, m.at);
-    m.slot_count = __builtin_popcount(m.slots);
-    m.row_count = __builtin_popcount(m.rows);
-    m.block_bytes = block_bytes(p, m.at) + (m.lead ? sizeof(LeadRecord) : 0);
-    const double skipped = piece_cost(w, chain, first, m.at, 1.0) * SYN_BLOCK_FRAMES;
-    for (RecordOffer n : repeated_notes(w, chain)) {
-      n.lane = l;
-      n.noise = noise;
-      n.bytes = m.block_bytes * n.most;
-      n.worth = n.skips * skipped / n.bytes;
-      n.free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
-      choices.push_back(n);
-    }
-  };
+}
+
+// Records of the steps from `first` to m.at - 1 of a chain, handing on what
+// m.at takes (and the lead's LeadRecord when m.lead): one offer a note struck
+// again alike, by lane `l` (or the draw lane for noise instrument `noise`).
+void offer_records(const Work& w, LaneRecords& m, int chain, int first, int l, int noise,
+                   std::vector<RecordOffer>& offers) {
+  const SynChainPlan& p = w.plan[chain];
+  m.slots = syn_plan_cut_slots(p, m.at);
+  m.rows = syn_plan_cut_rows(p, m.at);
+  m.slot_count = __builtin_popcount(m.slots);
+  m.row_count = __builtin_popcount(m.rows);
+  m.block_bytes = block_bytes(p, m.at) + (m.lead ? sizeof(LeadRecord) : 0);
+  const double skipped = piece_cost(w, chain, first, m.at, 1.0) * SYN_BLOCK_FRAMES;
+  for (RecordOffer n : repeated_notes(w, chain)) {
+    n.lane = l;
+    n.noise = noise;
+    n.bytes = m.block_bytes * n.most;
+    n.worth = n.skips * skipped / n.bytes;
+    n.free_from = n.last + (n.most + kBlocksPerTick - 1) / kBlocksPerTick + 1;
+    offers.push_back(n);
+  }
+}
+
+// Step 3: every lane's offers, and the draw lane's. The draw lane runs only
+// the noise instruments' leads, which keep nothing from one note to the next
+// either: it records them whole.
+std::vector<RecordOffer> all_offers(Work& w, const int* skips_from) {
+  std::vector<RecordOffer> offers;
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     LaneRecords& m = lane.repeats;
     if (lane.kind != SYNTH_LANE_INSTRUMENT || m.at < 0 || m.keeper >= 0) continue;
     m.lead = lane.hand_in < 0 && lane.step_from <= w.plan[lane.chain].lead;
-    offer(m, lane.chain, m.lead ? lane.step_from : skips_from[l], l, -1);
+    offer_records(w, m, lane.chain, m.lead ? lane.step_from : skips_from[l], l, -1, offers);
   }
-  // The draw lane runs only the noise instruments' leads, which keep
-  // nothing from one note to the next either: it records them whole.
   for (int noise = 0; noise < w.noise_count; ++noise) {
     const SynChainPlan& p = w.plan[w.noisy[noise]];
     bool keeps = false;
@@ -191,12 +201,18 @@ void plan_repeats(Work& w) {
     LaneRecords& m = w.draws.repeats[noise];
     m.from = m.at = p.lead + 1;
     m.lead = true;
-    offer(m, w.noisy[noise], 0, -1, noise);
+    offer_records(w, m, w.noisy[noise], 0, -1, noise, offers);
   }
-  std::stable_sort(choices.begin(), choices.end(),
+  return offers;
+}
+
+// Step 4: the offers that skip the most work for their bytes first, while
+// they fit, each placed in the soundtrack and given to its lane.
+void keep_records(Work& w, std::vector<RecordOffer>& offers) {
+  std::stable_sort(offers.begin(), offers.end(),
                    [](const RecordOffer& a, const RecordOffer& b) { return a.worth > b.worth; });
   std::vector<RecordOffer*> kept;
-  for (RecordOffer& c : choices) {
+  for (RecordOffer& c : offers) {
     kept.push_back(&c);
     std::vector<RecordOffer*> tried = kept;
     if (!place_records(w, tried)) kept.pop_back();
@@ -211,7 +227,16 @@ void plan_repeats(Work& w) {
     r.most = c->most;
     r.data = c->data;
   }
-  // A skipping piece counts the keeper's notes' blocks as the keeper does.
+}
+
+// Which notes the lanes record, and how many blocks of each. Last, a
+// skipping piece counts the keeper's notes' blocks as the keeper does.
+void plan_repeats(Work& w) {
+  int keeper[SYN_INSTRUMENTS], skips_from[kMaxLanes];
+  find_record_steps(w, keeper);
+  find_skippers(w, keeper, skips_from);
+  std::vector<RecordOffer> offers = all_offers(w, skips_from);
+  keep_records(w, offers);
   for (int l = 0; l < w.lanes; ++l) {
     LaneRecords& m = w.lane[l].repeats;
     if (m.keeper < 0) continue;

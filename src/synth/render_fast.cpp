@@ -59,41 +59,29 @@ void report_plan(const Work& w, int asked, int threads) {
 }  // namespace
 }  // namespace syn_fast
 
-using namespace syn_fast;
 
-void syn_render_fast(const SynSong& song, float* buffer, int threads) {
-  threads = std::max(1, threads);
-  const int asked = threads;
-  std::unique_ptr<Work> work(new Work());
-  Work& w = *work;
-  w.song = &song;
-  w.buffer = buffer;
-  w.last_frame = song.ticks * SYNTH_FRAMES_PER_TICK - 1;
-  if (song.ticks <= 0) {
-    syn_plan_plain("the song has no ticks");
-    return;
-  }
-  // A song the fast renderer cannot take goes to the plain renderer, and the
-  // plan says so.
-  if (const char* because = plan_chains(w)) {
-    syn_render_reference(song, buffer);
-    syn_plan_plain(because);
-    return;
-  }
-  syn_progress_start();
+namespace syn_fast {
+namespace {
+
+// The plan, and the memory the lanes share: the value stream as floats, the
+// draw lane's notes for every block, the quads' rings.
+void prepare(Work& w, int threads) {
+  const SynSong& song = *w.song;
   for (size_t j = 0; j < w.value_bytes + SYN_VALUE_PADDING; ++j) w.values.push_back(song.values[j] * 0.0078125f);
   plan_lanes(w, threads);
   plan_populate(w);
-  int blocks = song.ticks * kBlocksPerTick;
+  const int blocks = song.ticks * kBlocksPerTick;
   w.sounding.assign(static_cast<size_t>(blocks) * w.noise_count, 0);
   w.block_seed.assign(blocks, 0);
   w.quads.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * SYNTH_FRAMES_PER_TICK * 4);
   w.heard.assign(static_cast<size_t>(kQuadTicks) * SYN_INSTRUMENTS * kBlocksPerTick, 3);
+}
 
-  // As many threads as there are lanes at most; where the system refuses a
-  // thread (no memory for its stack, a process limit), the ones that did
-  // start share the lanes, down to the calling thread alone, with the same
-  // result.
+// As many threads as there are lanes at most; where the system refuses a
+// thread (no memory for its stack, a process limit), the ones that did
+// start share the lanes, down to the calling thread alone, with the same
+// result. The threads that ran.
+int run_workers(Work& w, int threads) {
   threads = std::min(threads, w.lanes);
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
@@ -106,10 +94,12 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
   }
   worker(w, 0);
   for (std::thread& th : pool) th.join();
-  report_plan(w, asked, static_cast<int>(pool.size()) + 1);
+  return static_cast<int>(pool.size()) + 1;
+}
 
-  // The blocks and the generator end as the plain renderer leaves them:
-  // first pieces first, then the others bring the rest of their blocks.
+// The blocks and the generator end as the plain renderer leaves them:
+// first pieces first, then the others bring the rest of their blocks.
+void hand_voices_back(const Work& w) {
   for (int l = 0; l < w.lanes; ++l) {
     const Lane& lane = w.lane[l];
     if (lane.kind != SYNTH_LANE_DRAWS && lane.hand_in < 0) syn_voices[lane.chain] = lane.voice;
@@ -132,6 +122,35 @@ void syn_render_fast(const SynSong& song, float* buffer, int threads) {
         copy_piece(&syn_voices[lane.chain], w.lane[h], w.plan[a]);
   }
   if (w.noise_count > 0) RandSeed = w.draws.seed;
+}
+
+}  // namespace
+}  // namespace syn_fast
+
+void syn_render_fast(const SynSong& song, float* buffer, int threads) {
+  using namespace syn_fast;
+  threads = std::max(1, threads);
+  std::unique_ptr<Work> work(new Work());
+  Work& w = *work;
+  w.song = &song;
+  w.buffer = buffer;
+  w.last_frame = song.ticks * SYNTH_FRAMES_PER_TICK - 1;
+  if (song.ticks <= 0) {
+    syn_plan_plain("the song has no ticks");
+    return;
+  }
+  // A song the fast renderer cannot take goes to the plain renderer, and the
+  // plan says so.
+  if (const char* because = plan_chains(w)) {
+    syn_render_reference(song, buffer);
+    syn_plan_plain(because);
+    return;
+  }
+  syn_progress_start();
+  prepare(w, threads);
+  const int ran = run_workers(w, threads);
+  report_plan(w, threads, ran);
+  hand_voices_back(w);
 }
 
 void synth_render_threads(float* buffer, int threads) { syn_render_fast(syn_song, buffer, threads); }
