@@ -249,19 +249,83 @@ struct SynFixedOffset {
 // last line also runs the DC blocker (kept in `blocker`), in the same loop,
 // so that the two feedback paths overlap too. Each group asks m once a frame,
 // in frame order.
+// The lines of a group as its loop holds them: each line's memory, write
+// position, length and damping state, taken from their records and put back.
+template <int Lines>
+struct SynLineGroup {
+  float* memory[Lines];
+  int w[Lines], length[Lines];
+  float state[Lines];
+};
+
+template <int Lines>
+[[gnu::always_inline]] inline SynLineGroup<Lines> syn_line_group(SynDelayLine* record, const uint16_t* lengths) {
+  SynLineGroup<Lines> g;
+  for (int j = 0; j < Lines; ++j) {
+    g.memory[j] = record[j].memory;
+    g.w[j] = record[j].write;
+    g.length[j] = lengths[j];
+    g.state[j] = record[j].damp;
+  }
+  return g;
+}
+
+template <int Lines>
+[[gnu::always_inline]] inline void syn_line_group_keep(const SynLineGroup<Lines>& g, SynDelayLine* record) {
+  for (int j = 0; j < Lines; ++j) {
+    record[j].write = g.w[j];
+    record[j].damp = g.state[j];
+  }
+}
+
+// Frames 0 to n - 1 at a read offset m that holds: the read positions move
+// with the write positions, so between the frames where one of them wraps,
+// neither needs a test. frame(s, r) runs frame s with line j reading at r[j].
+template <int Lines, typename Frame>
+[[gnu::always_inline]] inline void syn_line_walk_fixed(SynLineGroup<Lines>& g, int m, int n, Frame& frame) {
+  int r[Lines];
+  for (int j = 0; j < Lines; ++j) {
+    r[j] = g.w[j] + m;
+    if (r[j] >= g.length[j]) r[j] -= g.length[j];
+  }
+  for (int s = 0; s < n;) {
+    int run = n - s;
+    for (int j = 0; j < Lines; ++j) run = std::min({run, g.length[j] - g.w[j], g.length[j] - r[j]});
+    for (const int end = s + run; s < end; ++s) {
+      frame(s, r);
+      for (int j = 0; j < Lines; ++j) {
+        ++g.w[j];
+        ++r[j];
+      }
+    }
+    for (int j = 0; j < Lines; ++j) {
+      if (g.w[j] == g.length[j]) g.w[j] = 0;
+      if (r[j] == g.length[j]) r[j] = 0;
+    }
+  }
+}
+
+// The same at an offset m(s) that moves from frame to frame.
+template <int Lines, typename Offsets, typename Frame>
+[[gnu::always_inline]] inline void syn_line_walk(SynLineGroup<Lines>& g, Offsets& m, int n, Frame& frame) {
+  for (int s = 0; s < n; ++s) {
+    const int offset = m(s);
+    int r[Lines];
+    for (int j = 0; j < Lines; ++j) {
+      r[j] = g.w[j] + offset;
+      if (r[j] >= g.length[j]) r[j] -= g.length[j];
+    }
+    frame(s, r);
+    for (int j = 0; j < Lines; ++j)
+      if (++g.w[j] >= g.length[j]) g.w[j] -= g.length[j];
+  }
+}
+
 template <int Lines, bool Last, typename Offsets>
 [[gnu::always_inline]] inline void syn_delay_line_group(SynDelayLine* record, const uint16_t* lengths, double damp, double feedback,
                                  const double* in, Offsets& m, double* acc, int n, double* x, int stride,
                                  SynDelayLine* blocker) {
-  float* memory[Lines];
-  int w[Lines], length[Lines];
-  float state[Lines];
-  for (int j = 0; j < Lines; ++j) {
-    memory[j] = record[j].memory;
-    w[j] = record[j].write;
-    length[j] = lengths[j];
-    state[j] = record[j].damp;
-  }
+  SynLineGroup<Lines> g = syn_line_group<Lines>(record, lengths);
   float dc_in = blocker->dc_in, dc_out = blocker->dc_out;
 #if defined(__SSE2__)
   // Two lines a register: the same products, sums and roundings, lane by
@@ -271,7 +335,8 @@ template <int Lines, bool Last, typename Offsets>
   __m128 paired_state[kPaired ? Lines / 2 : 1];
   const __m128d keep = _mm_set1_pd(1.0 - damp), damping = _mm_set1_pd(damp), fed_back = _mm_set1_pd(feedback);
   if constexpr (kPaired)
-    for (int h = 0; h < Lines / 2; ++h) paired_state[h] = _mm_unpacklo_ps(_mm_set_ss(state[2 * h]), _mm_set_ss(state[2 * h + 1]));
+    for (int h = 0; h < Lines / 2; ++h)
+      paired_state[h] = _mm_unpacklo_ps(_mm_set_ss(g.state[2 * h]), _mm_set_ss(g.state[2 * h + 1]));
 #else
   constexpr bool kPaired = false;
 #endif
@@ -279,76 +344,36 @@ template <int Lines, bool Last, typename Offsets>
   auto frame = [&](int s, const int* r) __attribute__((always_inline)) {
     double sum = acc[s];
     if constexpr (!kPaired) {
-      for (int j = 0; j < Lines; ++j) sum += syn_line_frame(memory[j], r[j], w[j], state[j], damp, feedback, in[s]);
+      for (int j = 0; j < Lines; ++j) sum += syn_line_frame(g.memory[j], r[j], g.w[j], g.state[j], damp, feedback, in[s]);
     } else {
 #if defined(__SSE2__)
       const __m128d input = _mm_set1_pd(in[s]);
       for (int h = 0; h < Lines / 2; ++h) {
         const int a = 2 * h, b = a + 1;
-        const __m128d d = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(memory[a] + r[a]), _mm_load_ss(memory[b] + r[b])));
+        const __m128d d = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(g.memory[a] + r[a]), _mm_load_ss(g.memory[b] + r[b])));
         const __m128d next = _mm_add_pd(_mm_mul_pd(d, keep), _mm_mul_pd(damping, _mm_cvtps_pd(paired_state[h])));
         paired_state[h] = _mm_cvtpd_ps(next);
         const __m128 written = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(next, fed_back), input));
-        _mm_store_ss(memory[a] + w[a], written);
-        _mm_store_ss(memory[b] + w[b], _mm_shuffle_ps(written, written, 1));
+        _mm_store_ss(g.memory[a] + g.w[a], written);
+        _mm_store_ss(g.memory[b] + g.w[b], _mm_shuffle_ps(written, written, 1));
         sum += _mm_cvtsd_f64(d);
         sum += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
       }
 #endif
     }
-    if constexpr (Last) {
-      x[s * stride] = syn_dc_block(sum, dc_in, dc_out);
-    } else {
-      acc[s] = sum;
-    }
+    if constexpr (Last) x[s * stride] = syn_dc_block(sum, dc_in, dc_out);
+    else acc[s] = sum;
   };
-  if constexpr (std::is_same_v<Offsets, SynFixedOffset>) {
-    // The read positions move with the write positions: between the frames
-    // where one of them wraps, neither needs a test.
-    int r[Lines];
-    for (int j = 0; j < Lines; ++j) {
-      r[j] = w[j] + m.m;
-      if (r[j] >= length[j]) r[j] -= length[j];
-    }
-    for (int s = 0; s < n;) {
-      int run = n - s;
-      for (int j = 0; j < Lines; ++j) run = std::min({run, length[j] - w[j], length[j] - r[j]});
-      for (const int end = s + run; s < end; ++s) {
-        frame(s, r);
-        for (int j = 0; j < Lines; ++j) {
-          ++w[j];
-          ++r[j];
-        }
-      }
-      for (int j = 0; j < Lines; ++j) {
-        if (w[j] == length[j]) w[j] = 0;
-        if (r[j] == length[j]) r[j] = 0;
-      }
-    }
-  } else {
-    for (int s = 0; s < n; ++s) {
-      const int offset = m(s);
-      int r[Lines];
-      for (int j = 0; j < Lines; ++j) {
-        r[j] = w[j] + offset;
-        if (r[j] >= length[j]) r[j] -= length[j];
-      }
-      frame(s, r);
-      for (int j = 0; j < Lines; ++j)
-        if (++w[j] >= length[j]) w[j] -= length[j];
-    }
-  }
+  if constexpr (std::is_same_v<Offsets, SynFixedOffset>) syn_line_walk_fixed(g, m.m, n, frame);
+  else syn_line_walk(g, m, n, frame);
 #if defined(__SSE2__)
   if constexpr (kPaired)
     for (int h = 0; h < Lines / 2; ++h) {
-      _mm_store_ss(&state[2 * h], paired_state[h]);
-      _mm_store_ss(&state[2 * h + 1], _mm_shuffle_ps(paired_state[h], paired_state[h], 1));
+      _mm_store_ss(&g.state[2 * h], paired_state[h]);
+      _mm_store_ss(&g.state[2 * h + 1], _mm_shuffle_ps(paired_state[h], paired_state[h], 1));
     }
 #endif
-  for (int j = 0; j < Lines; ++j) {
-    record[j].write = w[j];
-    record[j].damp = state[j];
-  }
+  syn_line_group_keep(g, record);
   if constexpr (Last) {
     blocker->dc_in = dc_in;
     blocker->dc_out = dc_out;
