@@ -95,7 +95,7 @@ void take_over_twins(Work& w, const double* share) {
     cut_at[i] = 0;
     w.twin_of[i] = -1;
   }
-  // plan_lanes has added the instruments' lanes first, lane i for chain i.
+  // add_chain_lanes has added the instruments' lanes first, lane i for chain i.
   for (int b = 1; b < SYN_INSTRUMENTS; ++b) {
     if (w.plan[b].draws > 0) continue;
     for (int a = 0; a < b; ++a) {
@@ -181,10 +181,9 @@ void cut_long_chains(Work& w, int threads, const double* share) {
   }
 }
 
-// The lanes and who waits for whom. The draw lane runs the lead pieces of
-// the noise instruments; their lanes take over after it.
-void plan_lanes(Work& w, int threads) {
-  double share[SYN_BLOCKS];
+// A lane for every chain, the noise instruments' from after their leads,
+// with what each sounds for (`share`) of the song.
+void add_chain_lanes(Work& w, double* share) {
   w.noise_count = 0;
   for (int chain = 0; chain < SYN_BLOCKS; ++chain) {
     share[chain] = chain < SYN_INSTRUMENTS ? sounding_share(*w.song, w.plan[chain], chain) : 1.0;
@@ -201,22 +200,25 @@ void plan_lanes(Work& w, int threads) {
     }
     price_piece(w, lane, share[chain], 0.0);
   }
-  take_over_twins(w, share);
-  int draw_lane = -1;
-  if (w.noise_count > 0) {
-    draw_lane = add_lane(w, SYNTH_LANE_DRAWS, 0);
-    for (int n = 0; n < w.noise_count; ++n) {
-      int chain = w.noisy[n];
-      w.draws.voice[n] = syn_voices[chain];
-      w.lane[draw_lane].cost += piece_cost(w, chain, 0, w.plan[chain].lead + 1, share[chain]);
-    }
-    w.draws.seed = RandSeed;
+}
+
+// The draw lane, which runs the noise instruments' leads; -1 without noise.
+int add_draw_lane(Work& w, const double* share) {
+  if (w.noise_count == 0) return -1;
+  const int draw_lane = add_lane(w, SYNTH_LANE_DRAWS, 0);
+  for (int n = 0; n < w.noise_count; ++n) {
+    int chain = w.noisy[n];
+    w.draws.voice[n] = syn_voices[chain];
+    w.lane[draw_lane].cost += piece_cost(w, chain, 0, w.plan[chain].lead + 1, share[chain]);
   }
-  cut_long_chains(w, threads, share);
-  plan_repeats(w);
-  // Who waits for whom: noise lanes for the draw lane, each piece for the
-  // one before, the global lanes for whoever leaves each instrument's
-  // quads: the last piece of its chain, which holds its last OUT.
+  w.draws.seed = RandSeed;
+  return draw_lane;
+}
+
+// Who waits for whom: noise lanes for the draw lane, each piece for the one
+// before, the global lanes for whoever leaves each instrument's quads: the
+// last piece of its chain, which holds its last OUT.
+void link_lanes(Work& w, int draw_lane) {
   for (int l = 0; l < w.lanes; ++l) {
     Lane& lane = w.lane[l];
     if (lane.kind == SYNTH_LANE_DRAWS) continue;
@@ -239,6 +241,18 @@ void plan_lanes(Work& w, int threads) {
   for (int l = 0; l < w.lanes; ++l)
     if (w.lane[l].kind == SYNTH_LANE_GLOBAL)
       for (int i = 0; i < SYN_INSTRUMENTS; ++i) link(w, w.quad_lane[i], l);
+}
+
+// The lanes and who waits for whom: a lane a chain, the twins, the draw
+// lane, the cuts of the long chains, the records, the links.
+void plan_lanes(Work& w, int threads) {
+  double share[SYN_BLOCKS];
+  add_chain_lanes(w, share);
+  take_over_twins(w, share);
+  const int draw_lane = add_draw_lane(w, share);
+  cut_long_chains(w, threads, share);
+  plan_repeats(w);
+  link_lanes(w, draw_lane);
 }
 
 // What keeps the fast renderer from a song, or null when nothing does. It
