@@ -43,8 +43,10 @@ constexpr int kMaxCuts = 16;
 constexpr double kPeakShare = 1.2;
 constexpr int kMaxLanes = SYN_BLOCKS + kMaxCuts + 1;  // chains, tails, the draw lane
 
+// The ticks to the release of a note that the next note-on cuts short.
+constexpr int kNoRelease = 1 << 30;
 
-
+// Where a chain starts in the two streams, and its first delay record.
 struct ChainStart {
   int command, value, record;
 };
@@ -65,8 +67,6 @@ struct ChainStart {
 // The records take no memory of their own: they lie in the soundtrack's
 // last ticks, which the global chain writes only after every lane has
 // done them, each record above the ticks whose notes play it back.
-constexpr int kNoRelease = 1 << 30;
-
 struct NoteRecord {
   int note = 0, release = 0;  // the note, and the ticks from its note-on to its release
   int most = 0;               // blocks the record may hold
