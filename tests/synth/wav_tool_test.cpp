@@ -119,7 +119,9 @@ TEST(WavTool, FloatFileAndEnvelopeTableHoldTheRenderedValuesExactly) {
 TEST(WavTool, Pcm16FileEqualsWhatTheAudioCallbackPlays) {
   render_song_once();
   std::string wav = scratch_dir() + "/song16.wav";
-  // --plan tells how the render ran, on standard error beside the progress.
+  // --plan tells how the render ran, on standard error beside the progress,
+  // and --help says so.
+  EXPECT_NE(run_tool({"--help"}).out.find("\n  --plan "), std::string::npos);
   ProcessResult run = run_tool({"--pcm16", wav, "--plan"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\nrenderer: fast, "), std::string::npos) << run.err;

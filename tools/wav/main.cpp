@@ -181,7 +181,11 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n", kUsage);
+    std::printf("%s\n%s", kUsage,
+                "  --pcm16           16-bit samples, as the demo plays them (default: 32-bit float)\n"
+                "  --envelopes FILE  also the envelope table, little-endian float32, 32 a row\n"
+                "  --plan            how the render ran, on standard error: the renderer, its lanes,\n"
+                "                    cuts, records and threads\n");
     return 0;
   }
   Options o;
