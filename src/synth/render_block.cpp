@@ -165,8 +165,9 @@ bool steady_envelope(const SynChainPlan& p, int first, int count) {
 }
 
 // That lead frame by frame with its stage, level and gain word in
-// registers and each rate taken once a block: the expressions of
-// synENV_func and synFST_func, and what lead_frames does after each frame.
+// registers and each rate taken once a block: the envelope's own step
+// (syn_env_advance) and the store's value (syn_store_value), and what
+// lead_frames does after each frame.
 template <bool Store>
 void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
   const SynChainPlan& p = *r.plan;
