@@ -193,31 +193,34 @@ void pair_echoes(SynChainPlan& p) {
 
 }  // namespace
 
-SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument) {
-  SynChainPlan p;
-  std::memset(&p, 0, sizeof p);
-  p.lead = -1;
-  StackAccess access[SYN_UNITS_PER_CHAIN];
-  uint8_t target[SYN_UNITS_PER_CHAIN] = {};
-  p.bytes = bytes;
+namespace {
+
+// The chain's units from the streams, each with its stack depth, its place
+// in the value stream, its delay records, stores and draws; false for a
+// chain that cannot run a block at a time (too long, an unknown unit, a
+// stack out of bounds, a unit without records that should have some, an
+// instrument that accumulates, or one that does not begin with its first
+// envelope), and for one without an OUT to leave its quad.
+bool read_units(SynChainPlan& p, const uint8_t* commands, int value, bool instrument, StackAccess* access,
+                uint8_t* target) {
   const uint8_t* cmd = commands;
-  const uint8_t* val = bytes + value;
+  const uint8_t* val = p.bytes + value;
   int depth = 0, record = 0;
   for (; *cmd != SYN_END; ++cmd) {
-    if (p.units == SYN_UNITS_PER_CHAIN) return p;
+    if (p.units == SYN_UNITS_PER_CHAIN) return false;
     SynUnitPlan& u = p.unit[p.units];
     u.op = *cmd;
     u.depth = static_cast<uint8_t>(depth);
-    u.value = static_cast<int>(val - bytes);
+    u.value = static_cast<int>(val - p.bytes);
     u.row = u.draw = -1;
-    if (u.op >= SYN_OPCODES) return p;
+    if (u.op >= SYN_OPCODES) return false;
     access[p.units] = syn_unit_types[u.op].stack(val, depth);
     const StackAccess& a = access[p.units];
-    if (a.lowest < 0 || a.highest >= SYN_STACK_SIZE || a.after < 0 || a.after > SYN_STACK_SIZE) return p;
+    if (a.lowest < 0 || a.highest >= SYN_STACK_SIZE || a.after < 0 || a.after > SYN_STACK_SIZE) return false;
     depth = a.after;
     if (syn_unit_types[u.op].records != nullptr) {
       int records = syn_unit_records(u.op, val);
-      if (records == 0) return p;  // two units' blockers would share a record
+      if (records == 0) return false;  // two units' blockers would share a record
       u.record = record;
       record += records;
     }
@@ -226,33 +229,47 @@ SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int v
       u.draw = p.draws;
       p.draws += syn_unit_draws(u.op, val);
     }
-    if (instrument && u.op == SYN_ACC) return p;
+    if (instrument && u.op == SYN_ACC) return false;
     val += syn_unit_types[u.op].params;
     ++p.units;
   }
-  if (instrument && (p.units == 0 || p.unit[0].op != SYN_ENV)) return p;
+  if (instrument && (p.units == 0 || p.unit[0].op != SYN_ENV)) return false;
   // A block run keeps each frame's output quad where the chain's OUT puts it.
   p.last_out = -1;
   for (int k = 0; k < p.units; ++k)
     if (p.unit[k].op == SYN_OUT) p.last_out = k;
-  if (p.last_out < 0) return p;
+  return p.last_out >= 0;
+}
 
-  Graph g;
+// Who must run before whom within a frame: the stack, the stores, the first
+// envelope's stage that every gated unit reads, the OUTs in their order.
+void find_edges(Graph& g, SynChainPlan& p, const StackAccess* access, const uint8_t* target, bool instrument) {
   std::memset(&g, 0, sizeof g);
   stack_edges(g, p, access);
   live_slots(p, access);
   store_edges(g, p, target);
-  // The first envelope's stage decides whether the voice sounds in the next
-  // frame, which every gated unit reads.
   if (instrument)
     for (int b = 1; b < p.units; ++b)
       if (syn_unit_types[p.unit[b].op].gated) g.edge(0, b);
-  // The output quad: the chain's last OUT leaves it.
   for (int b = 0, last = -1; b < p.units; ++b)
     if (p.unit[b].op == SYN_OUT) {
       if (last >= 0) g.edge(last, b);
       last = b;
     }
+}
+
+}  // namespace
+
+SynChainPlan syn_plan_chain(const uint8_t* commands, const uint8_t* bytes, int value, bool instrument) {
+  SynChainPlan p;
+  std::memset(&p, 0, sizeof p);
+  p.lead = -1;
+  p.bytes = bytes;
+  StackAccess access[SYN_UNITS_PER_CHAIN];
+  uint8_t target[SYN_UNITS_PER_CHAIN] = {};
+  if (!read_units(p, commands, value, instrument, access, target)) return p;
+  Graph g;
+  find_edges(g, p, access, target, instrument);
   closure(g, p.units);
   order_steps(p, g);
   if (instrument) {

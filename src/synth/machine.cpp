@@ -31,11 +31,6 @@ double Power(double x) {
   return std::ldexp(fraction, static_cast<int>(whole));
 }
 
-double syn_random(SynContext* c) {
-  *c->seed = syn_next_seed(*c->seed);
-  return syn_seed_value(*c->seed);
-}
-
 double FloatRandomNumber() { return syn_random(&syn_globals); }
 
 int32_t syn_random_jump(int32_t seed, uint64_t draws) {

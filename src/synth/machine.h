@@ -118,7 +118,12 @@ inline double syn_seed_value(int32_t seed) { return seed / -2147483648.0; }
 // The next value of the shared noise sequence (the global seed).
 double FloatRandomNumber();
 // The same through a context: its seed advances.
-double syn_random(SynContext* c);
+// The next value of the shared generator (or a lane's own copy of it).
+// Inline: a noise oscillator draws one every frame it sounds.
+inline double syn_random(SynContext* c) {
+  *c->seed = syn_next_seed(*c->seed);
+  return syn_seed_value(*c->seed);
+}
 // Moves a seed past values that another instrument draws, one by one:
 // inline, as the block renderer does so for every frame.
 inline void syn_random_skip(int32_t* seed, int draws) {

@@ -16,6 +16,9 @@ void syn_record_envelope(int frame, int instrument, const SynVoice* voice);
 // The same from a level given (one the fast renderer recorded before).
 void syn_record_level(int frame, int instrument, float level);
 
+// The last render was the plain renderer's, for the reason given.
+void syn_plan_plain(const char* because);
+
 void syn_progress_start();
 void syn_progress_tick(int ticks);
 

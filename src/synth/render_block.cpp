@@ -1,3 +1,6 @@
+// The block run: a chain's steps over a block, a unit, a group frame by frame
+// or two neighbours side by side at a time, the lead with the voice's
+// silence and the envelope rows, and the voice as the block leaves it.
 #include "render_block.h"
 
 #include <algorithm>
@@ -6,99 +9,6 @@
 #include "render.h"
 #include "synth.h"
 #include "unit_types.h"
-
-SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k) {
-  SynUnitFrames x;
-  x.p = r.plan->unit[k];
-  SynUnitCall& u = x.u;
-  u.value = r.values + x.p.value;
-  u.byte = r.plan->bytes + x.p.value;
-  u.work = r.voice->work[k];
-  u.voice = r.voice;
-  u.blocks = nullptr;  // ACC reads the quads through the run
-  u.cache = syn_unit_types[x.p.op].power ? r.cache + k : nullptr;
-  u.context = r.context;
-  x.rows = r.rows;
-  x.quads = r.quads;
-  x.row_word = x.p.row >= 0 ? &r.voice->work[r.plan->row_unit[x.p.row]][r.plan->row_word[x.p.row]] : nullptr;
-  x.acc = r.acc;
-  x.acc_stride = r.acc_stride;
-  x.acc_silent = r.acc_silent;
-  x.record = syn_unit_types[x.p.op].records != nullptr ? &syn_delay_buffer[r.record + x.p.record] : nullptr;
-  // An echo whose phase stands still reads at one offset all block long.
-  x.fixed = x.record != nullptr && syn_delay_phase_fixed(x.record, u.value[4]);
-  x.m = x.fixed ? syn_delay_modulation(x.record, u.value[4], u.value[5]) : 0;
-  return x;
-}
-
-namespace {
-
-// An echo or reverberator over frames from to to - 1: the read offsets first,
-// in a loop of their own (the modulation phase moves frame by frame, mostly
-// in runs that need no rounding), then one line at a time over all frames
-// when no frame reads what this block wrote, else frame by frame.
-void dll_frames(SynUnitFrames& x, double* top, int n) {
-  const float* value = x.u.value;
-  const uint8_t* byte = x.u.byte;
-  int m[SYN_BLOCK_FRAMES];
-  int largest = x.m;
-  if (x.fixed && syn_delay_lines_apart(byte, x.m, n)) {
-    syn_delay_block_fixed(value, byte, x.record, top, SYN_STACK_SIZE, x.m, n);
-    return;
-  }
-  if (x.fixed) std::fill(m, m + n, x.m);
-  else largest = syn_delay_offsets(x.record, value[4], value[5], m, n);
-  if (syn_delay_lines_apart(byte, largest, n)) {
-    syn_delay_block(value, byte, x.record, top, SYN_STACK_SIZE, m, n);
-    return;
-  }
-  for (int s = 0; s < n; ++s)
-    top[s * SYN_STACK_SIZE] = syn_delay_lines(value, byte, x.record, top[s * SYN_STACK_SIZE], m[s]);
-}
-
-bool zeros_in(const double* top, int n) {
-  for (int s = 0; s < n; ++s)
-    if (top[s * SYN_STACK_SIZE] != 0.0) return false;
-  return true;
-}
-
-}  // namespace
-
-// An echo that has only been fed zeros for as long as its longest line, and
-// has written only zeros and kept its state at zero meanwhile, holds only
-// zeros: while it is fed zeros it gives zeros, and only its positions and
-// phase move. Before its voice first sounds, an echo spends most of its
-// time so.
-void syn_rows::dll_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
-  const uint8_t* byte = x.u.byte;
-  const int n = to - from, lines = byte[7];
-  double* top = &x.rows->stack[from][x.p.depth - 1];
-  if (r.zero_frames == nullptr) {
-    dll_frames(x, top, n);
-    return;
-  }
-  int& zero = r.zero_frames[k];
-  const int longest = syn_delay_longest(byte);
-  // A line that rings keeps a damping state that is not zero: it is not
-  // looked at further.
-  if (!syn_delay_state_zero(x.record, lines) || !zeros_in(top, n)) {
-    zero = 0;
-    dll_frames(x, top, n);
-    return;
-  }
-  if (zero >= longest) {
-    for (int s = 0; s < n; ++s) top[s * SYN_STACK_SIZE] = 0.0;
-    syn_delay_skip_zeros(x.u.value, byte, x.record, n);
-    return;
-  }
-  int written[SYN_DELAY_TIMES];
-  for (int j = 0; j < lines; ++j) written[j] = x.record[j].write;
-  dll_frames(x, top, n);
-  zero = syn_delay_wrote_zeros(x.record, byte, written, n) && syn_delay_state_zero(x.record, lines)
-             ? std::min(zero + n, longest)
-             : 0;
-}
 
 namespace {
 
@@ -116,7 +26,7 @@ bool run_stereo_echo(const SynBlockRun& r, int step, int from, int to) {
   double* left = right - 1;
   if (r.zero_frames != nullptr) {
     auto idle = [n](const SynUnitFrames& e, const double* top) {
-      return syn_delay_state_zero(e.record, 1) && zeros_in(top, n);
+      return syn_delay_state_zero(e.record, 1) && syn_zeros_in(top, n);
     };
     if (idle(x, right) || idle(y, left)) return false;
     r.zero_frames[a] = r.zero_frames[b] = 0;
@@ -146,214 +56,6 @@ bool run_stereo_echo(const SynBlockRun& r, int step, int from, int to) {
   return true;
 }
 
-// Where each modulation word comes from: its row, frame by frame, where a
-// store in another step fills it, else the workspace.
-struct VcoWords {
-  const float* mod[SYN_WORDS_PER_UNIT];
-  int stride[SYN_WORDS_PER_UNIT];
-};
-
-VcoWords vco_words(const SynUnitFrames& x) {
-  VcoWords m;
-  for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
-    m.mod[word] = &x.u.work[word].f;
-    m.stride[word] = 0;
-  }
-  for (int n = 0; n < x.p.loads; ++n) {
-    const SynLoad& l = x.p.load[n];
-    m.mod[l.word] = &x.rows->store[l.row][1 - l.lag];
-    m.stride[l.word] = 1;
-  }
-  return m;
-}
-
-bool vco_pitch_moves(const VcoWords& m) { return m.stride[1] != 0 || m.stride[2] != 0; }
-
-// The phase's increment in frame s of a sounding voice.
-[[gnu::always_inline]] inline double vco_increment(SynUnitCall& u, const VcoWords& m, int s) {
-  double pitch = (u.value[0] - SYN_CENTRE + m.mod[1][s * m.stride[1]]) * 128.0 + (u.value[1] - SYN_CENTRE) * 2.0 +
-                 m.mod[2][s * m.stride[2]];
-  const bool lfo = (u.byte[6] & SYN_LFO) != 0;
-  if (!lfo) pitch += u.voice->note;
-  return syn_power(u, pitch * SYN_SEMITONE) * (lfo ? LFO_NORMALIZE : SYN_AUDIO_SCALE);
-}
-
-// The oscillator's frames from to to - 1 with its wave known (the flag bit
-// that selects it, 0 for none): the phase stays in a register, and each
-// modulation word comes from its row where a store in another step fills
-// it, else from the workspace, which nothing else writes during the step.
-// The same expressions as synVCO_func, frame by frame. Given: the phase of
-// every frame is given (see vco_pair_block), as the unit's own recurrence
-// leaves it before it is rounded.
-template <int Wave, bool ShapeMoves, bool Given>
-void vco_frames(SynUnitFrames& x, int from, int to, const double* given) {
-  SynUnitCall& u = x.u;
-  SynWord* w = u.work;
-  const VcoWords words = vco_words(x);
-  const float* const* mod = words.mod;
-  const int* stride = words.stride;
-  double* out = &x.rows->stack[0][x.p.depth];
-  if (u.voice->note == 0) {
-    for (int s = from; s < to; ++s) out[s * SYN_STACK_SIZE] = 0.0;
-  } else {
-    double phase = u.value[2], color = u.value[3], shape = u.value[4], gain = u.value[5];
-    float position = w[0].f;
-    // A shape that no store moves holds all block long, and so does a pitch.
-    SynShapeCurve curve = syn_shape_curve(shape + mod[6][0]);
-    const bool pitch_moves = vco_pitch_moves(words);
-    const double held_increment = Given || pitch_moves || from == to ? 0.0 : vco_increment(u, words, from);
-    for (int s = from; s < to; ++s) {
-      double next;
-      if constexpr (Given) {
-        next = given[s];
-      } else {
-        double increment = pitch_moves ? vco_increment(u, words, s) : held_increment;
-        next = syn_fraction(position + increment);
-      }
-      position = static_cast<float>(next);
-      double p = syn_fraction(next + phase);
-      double c = color + mod[5][s * stride[5]];
-      double y;
-      if constexpr (Wave != SYN_NOISE) {
-        y = syn_wave_at<Wave>(p, c);
-      } else {
-        // The seed the block run placed before the chain's first draw of
-        // the frame, past the chain's draws before this one.
-        int32_t seed = x.rows->seed[s];
-        syn_random_skip(&seed, x.p.draw);
-        seed = syn_next_seed(seed);
-        *u.context->seed = seed;
-        y = syn_seed_value(seed);
-      }
-      if constexpr (ShapeMoves) curve = syn_shape_curve(shape + mod[6][s]);
-      y = syn_shape_by(curve, y);
-      out[s * SYN_STACK_SIZE] = y * gain;
-    }
-    w[0].f = position;
-  }
-  // The loaded words end as the last frame left them.
-  for (int n = 0; n < x.p.loads; ++n)
-    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
-}
-
-}  // namespace
-
-// The filter's frames from to to - 1, its state words in registers and its
-// frequency modulation from its row or its workspace: the same expressions
-// as synVCF_func, rounded to float where that stores them.
-void syn_rows::vcf_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
-  SynUnitCall& u = x.u;
-  SynWord* w = u.work;
-  const float* modulation = &w[4].f;
-  int stride = 0;
-  for (int n = 0; n < x.p.loads; ++n)
-    if (x.p.load[n].word == 4) {
-      modulation = &x.rows->store[x.p.load[n].row][1 - x.p.load[n].lag];
-      stride = 1;
-    }
-  if (u.voice->note != 0) {
-    double frequency = u.value[0], resonance = u.value[1];
-    int type = u.byte[2];
-    float low = w[0].f, high = w[1].f, band = w[2].f, f = w[3].f;
-    double* top = &x.rows->stack[0][x.p.depth - 1];
-    for (int s = from; s < to; ++s) {
-      double input = top[s * SYN_STACK_SIZE];
-      double g = frequency + modulation[s * stride];
-      g = g * g;
-      f = static_cast<float>(g);
-      double next_low = low + g * band;
-      double next_high = input - next_low - resonance * band;
-      double next_band = band + g * next_high;
-      low = static_cast<float>(next_low);
-      high = static_cast<float>(next_high);
-      band = static_cast<float>(next_band);
-      double y = 0.0;
-      if (type & 1) y += low;
-      if (type & 2) y += high;
-      if (type & 4) y += band;
-      if (type & 8) y = y + low - high;
-      top[s * SYN_STACK_SIZE] = y;
-    }
-    w[0].f = low;
-    w[1].f = high;
-    w[2].f = band;
-    w[3].f = f;
-  }
-  // Any other loaded word, and the modulation, end as the last frame left
-  // them.
-  for (int n = 0; n < x.p.loads; ++n)
-    w[x.p.load[n].word].f = x.rows->store[x.p.load[n].row][to - x.p.load[n].lag];
-}
-
-namespace {
-
-template <bool ShapeMoves, bool Given>
-void vco_wave_frames(SynUnitFrames& x, int from, int to, const double* given) {
-  int flags = x.u.byte[6];
-  if (x.p.draw >= 0) {
-    vco_frames<SYN_NOISE, ShapeMoves, Given>(x, from, to, given);
-  } else if (flags & SYN_SINE) {
-    vco_frames<SYN_SINE, ShapeMoves, Given>(x, from, to, given);
-  } else if (flags & SYN_TRISAW) {
-    vco_frames<SYN_TRISAW, ShapeMoves, Given>(x, from, to, given);
-  } else if (flags & SYN_PULSE) {
-    vco_frames<SYN_PULSE, ShapeMoves, Given>(x, from, to, given);
-  } else {
-    vco_frames<0, ShapeMoves, Given>(x, from, to, given);
-  }
-}
-
-template <bool Given>
-void vco_run(SynUnitFrames& x, int from, int to, const double* given) {
-  bool shape_moves = false;
-  for (int n = 0; n < x.p.loads; ++n) shape_moves = shape_moves || x.p.load[n].word == 6;
-  if (shape_moves) vco_wave_frames<true, Given>(x, from, to, given);
-  else vco_wave_frames<false, Given>(x, from, to, given);
-}
-
-}  // namespace
-
-void syn_rows::vco_block(const SynBlockRun& r, int k, int from, int to) {
-  SynUnitFrames x = syn_unit_frames_of(r, k);
-  vco_run<false>(x, from, to, nullptr);
-}
-
-// Two oscillators in neighbouring steps over frames from to to - 1 of a
-// sounding voice: each phase is a recurrence that waits on its previous
-// frame and has little else to do beside it, so the two phases run side by
-// side first, then each oscillator's wave from its phases.
-void syn_rows::vco_pair_block(const SynBlockRun& r, int a, int b, int from, int to) {
-  if (r.voice->note == 0) {
-    syn_rows::vco_block(r, a, from, to);
-    syn_rows::vco_block(r, b, from, to);
-    return;
-  }
-  SynUnitFrames x = syn_unit_frames_of(r, a), y = syn_unit_frames_of(r, b);
-  double increment[2][SYN_BLOCK_FRAMES], phase[2][SYN_BLOCK_FRAMES];
-  SynUnitFrames* unit[2] = {&x, &y};
-  for (int v = 0; v < 2; ++v) {
-    const VcoWords words = vco_words(*unit[v]);
-    if (vco_pitch_moves(words)) {
-      for (int s = from; s < to; ++s) increment[v][s] = vco_increment(unit[v]->u, words, s);
-    } else {
-      const double held = vco_increment(unit[v]->u, words, from);
-      for (int s = from; s < to; ++s) increment[v][s] = held;
-    }
-  }
-  float pa = x.u.work[0].f, pb = y.u.work[0].f;
-  for (int s = from; s < to; ++s) {
-    double na = syn_fraction(pa + increment[0][s]), nb = syn_fraction(pb + increment[1][s]);
-    pa = static_cast<float>(na);
-    pb = static_cast<float>(nb);
-    phase[0][s] = na;
-    phase[1][s] = nb;
-  }
-  vco_run<true>(x, from, to, phase[0]);
-  vco_run<true>(y, from, to, phase[1]);
-}
-
-namespace {
 
 void run_pair(const SynBlockRun& r, int step, int from, int to) {
   const SynChainPlan& p = *r.plan;
@@ -463,8 +165,9 @@ bool steady_envelope(const SynChainPlan& p, int first, int count) {
 }
 
 // That lead frame by frame with its stage, level and gain word in
-// registers and each rate taken once a block: the expressions of
-// synENV_func and synFST_func, and what lead_frames does after each frame.
+// registers and each rate taken once a block: the envelope's own step
+// (syn_env_advance) and the store's value (syn_store_value), and what
+// lead_frames does after each frame.
 template <bool Store>
 void steady_lead(SynBlockRun& r, int first_frame, int instrument, int first) {
   const SynChainPlan& p = *r.plan;
@@ -521,15 +224,15 @@ int held_wave(const SynChainPlan& p, int osc, int store) {
 
 // Envelope, oscillator and store frame by frame, with the oscillator's pitch
 // and shape taken once a block, its wave known and its phase in a register:
-// the same expressions as synVCO_func.
+// the unit's own parts of a frame (vco.h).
 template <int Wave>
 void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUnitFrames& env, SynUnitFrames& osc,
                           SynUnitFrames& store) {
   SynUnitCall& u = osc.u;
   SynWord* w = u.work;
-  const double phase = u.value[2], color = u.value[3] + w[5].f, gain = u.value[5];
-  const SynShapeCurve curve = syn_shape_curve(u.value[4] + w[6].f);
-  const double increment = u.voice->note != 0 ? vco_increment(u, vco_words(osc), 0) : 0.0;
+  const double color = static_cast<double>(u.value[3]) + w[5].f;
+  const SynShapeCurve curve = syn_shape_curve(static_cast<double>(u.value[4]) + w[6].f);
+  const double increment = u.voice->note != 0 ? syn_vco_frame_increment(u, syn_vco_words(osc), 0) : 0.0;
   float position = w[0].f;
   const SynVoice* voice = u.voice;
   double* out = &osc.rows->stack[0][osc.p.depth];
@@ -537,9 +240,9 @@ void held_oscillator_lead(SynBlockRun& r, int first_frame, int instrument, SynUn
     syn_unit_group_frame<SYN_ENV>(env, s);
     double y = 0.0;
     if (voice->note != 0) {
-      double next = syn_fraction(position + increment);
+      const double next = syn_vco_advance(position, increment);
       position = static_cast<float>(next);
-      y = syn_shape_by(curve, syn_wave_at<Wave>(syn_fraction(next + phase), color)) * gain;
+      y = syn_vco_output<Wave>(u, next, color, curve);
     }
     out[s * SYN_STACK_SIZE] = y;
     syn_unit_group_frame<SYN_FST>(store, s);

@@ -30,7 +30,10 @@ void synth_render_ticks(float* buffer, int first, int last) { syn_render_referen
 void syn_render_reference(const SynSong& song, float* buffer) { syn_render_reference_ticks(song, buffer, 0, song.ticks); }
 
 void syn_render_reference_ticks(const SynSong& song, float* buffer, int first, int last) {
-  if (first == 0) syn_progress_start();
+  if (first == 0) {
+    syn_progress_start();
+    syn_plan_plain("the plain renderer was asked for");
+  }
   for (int t = first; t < last && t < song.ticks; ++t) {
     for (int s = 0; s < SYNTH_FRAMES_PER_TICK; ++s) {
       int f = t * SYNTH_FRAMES_PER_TICK + s;

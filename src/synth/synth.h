@@ -2,6 +2,7 @@
 // records every instrument's first envelope level for the visuals.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr int SYNTH_FRAMES_PER_TICK = 6300;
 constexpr int SYNTH_TICKS = 1168;
@@ -42,6 +43,35 @@ void synth_render_ticks(float* buffer, int first, int last);
 // blocks, delay lines, envelope table, random seed 1. For tests and tools
 // that render more than once in one process; the demo never calls it.
 void synth_reset();
+
+// How the last render ran, for whoever tunes the renderer and for the tests
+// that compare the two renderers: which one took the song (and why the plain
+// one, when it did), and the fast one's plan: its lanes, the cuts between
+// pieces of a chain, the notes recorded for play-back, the threads.
+constexpr int SYNTH_PLAN_LANES = 32;
+enum SynthLaneKind { SYNTH_LANE_INSTRUMENT, SYNTH_LANE_GLOBAL, SYNTH_LANE_DRAWS };
+struct SynthPlanLane {
+  SynthLaneKind kind;
+  int chain;               // the chain it runs a piece of (the draw lane: -1)
+  int step_from, step_to;  // that piece's steps, step_from to step_to - 1
+  int hand_in, hand_out;   // the cuts it takes over at and hands over at, or -1
+  int hand_outs;           // the cuts from hand_out on it hands over at (the draw lane: one a noise instrument)
+  bool twin;               // its leading steps come from another instrument's head
+  int records;             // notes it keeps a record of
+  double cost;             // its estimated share of the work
+};
+struct SynthPlan {
+  bool fast;                  // the fast renderer rendered the song
+  const char* plain_because;  // else why the plain renderer did
+  int threads_asked, threads;  // threads asked for, and those that ran
+  int lanes, cuts, twins, noise, records;
+  SynthPlanLane lane[SYNTH_PLAN_LANES];
+};
+extern SynthPlan synth_last_plan;
+
+// The plan as lines of text ("renderer: ..." first, then a line a lane),
+// each ending in a newline.
+std::string synth_plan_text(const SynthPlan& plan);
 
 // Ticks of the song rendered so far by the render in progress (0 to
 // SYNTH_TICKS); safe to read from another thread for a progress display.

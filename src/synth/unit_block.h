@@ -23,6 +23,41 @@ struct SynUnitFrames {
 
 SynUnitFrames syn_unit_frames_of(const SynBlockRun& r, int k);
 
+// Whether a stack slot (at `top`, frame 0's) holds zero in n frames of a block.
+inline bool syn_zeros_in(const double* top, int n) {
+  for (int s = 0; s < n; ++s)
+    if (top[s * SYN_STACK_SIZE] != 0.0) return false;
+  return true;
+}
+
+// Where each of an oscillator's modulation words comes from: its row, frame by frame, where a
+// store in another step fills it, else the workspace.
+struct SynVcoWords {
+  const float* mod[SYN_WORDS_PER_UNIT];
+  int stride[SYN_WORDS_PER_UNIT];
+};
+
+inline SynVcoWords syn_vco_words(const SynUnitFrames& x) {
+  SynVcoWords m;
+  for (int word = 0; word < SYN_WORDS_PER_UNIT; ++word) {
+    m.mod[word] = &x.u.work[word].f;
+    m.stride[word] = 0;
+  }
+  for (int n = 0; n < x.p.loads; ++n) {
+    const SynLoad& l = x.p.load[n];
+    m.mod[l.word] = &x.rows->store[l.row][1 - l.lag];
+    m.stride[l.word] = 1;
+  }
+  return m;
+}
+
+inline bool syn_vco_pitch_moves(const SynVcoWords& m) { return m.stride[1] != 0 || m.stride[2] != 0; }
+
+// An oscillator's phase increment in frame s of a sounding voice.
+[[gnu::always_inline]] inline double syn_vco_frame_increment(SynUnitCall& u, const SynVcoWords& m, int s) {
+  return syn_vco_increment(u, m.mod[1][s * m.stride[1]], m.mod[2][s * m.stride[2]]);
+}
+
 // A unit's own part of one frame: it runs on that frame's stack at sp.
 using SynFramePart = void (*)(SynUnitFrames& x, double* sp, int s);
 

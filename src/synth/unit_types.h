@@ -52,6 +52,10 @@ struct SynUnitType {
   bool quiet;
   bool power;          // its Power arguments repeat: a cache per unit is exact
   bool pairs;          // keeps state frame to frame: a block runs it beside a neighbour
+  // What it gives follows from more than the voice's words since the
+  // note-on: from state a note-on does not clear (delay records) or from
+  // other voices (the instruments' quads). A note's record ends before it.
+  bool outlives_notes;
   uint8_t state;       // workspace words it keeps state in (bit w)
   uint8_t modulation;  // words it reads and only a modulation store writes
   SynCostFunc cost;    // rough cost of a frame, from a profile of the block renderer
@@ -248,33 +252,44 @@ constexpr uint8_t words(std::initializer_list<int> w) {
 
 }  // namespace syn_rows
 
-// name, params, gated, quiet, power, pairs, state, modulation, cost, and
-// the functions.
+// The rows' own parts are in syn_rows (above).
 inline constexpr SynUnitType syn_unit_types[SYN_OPCODES] = {
-    {"END", 0, false, true, false, false, 0, 0, syn_rows::flat_cost<0>, syn_rows::end_stack, nullptr, nullptr, syn_rows::always, nullptr,
-     syn_rows::end_part, syn_block_frames<syn_rows::end_part>},
-    {"ENV", 5, true, true, true, true, syn_rows::words({0, 1}), syn_rows::words({2, 3, 4, 6}), syn_rows::env_cost,
-     syn_rows::env_stack, nullptr, nullptr, syn_rows::always, synENV_func, syn_rows::env_part, syn_block_frames<syn_rows::env_part>},
-    {"VCO", 7, true, true, true, false, syn_rows::words({0}), syn_rows::words({1, 2, 5, 6}), syn_rows::vco_cost,
-     syn_rows::vco_stack, nullptr, syn_rows::vco_draws, syn_rows::vco_timed, synVCO_func, syn_rows::vco_part, syn_rows::vco_block,
-     syn_rows::vco_pair_block},
-    {"VCF", 3, true, true, false, true, syn_rows::words({0, 1, 2, 3}), syn_rows::words({4}), syn_rows::flat_cost<55>,
-     syn_rows::replace_stack, nullptr, nullptr, syn_rows::always, synVCF_func, syn_rows::vcf_part, syn_rows::vcf_block},
-    {"DST", 2, true, true, false, true, syn_rows::words({0, 1}), 0, syn_rows::flat_cost<50>, syn_rows::replace_stack, nullptr,
-     nullptr, syn_rows::always, synDST_func, syn_rows::dst_part, syn_block_frames<syn_rows::dst_part>},
-    // Its state is in its delay records.
-    {"DLL", 8, false, false, false, false, 0, 0, syn_rows::dll_cost, syn_rows::replace_stack, syn_rows::dll_records, nullptr,
-     nullptr, synDLL_func, syn_rows::dll_part, syn_rows::dll_block},
-    {"FOP", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::fop_stack, nullptr, nullptr, syn_rows::always, synFOP_func,
-     syn_rows::fop_part, syn_rows::fop_block},
-    {"FST", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<15>, syn_rows::fst_stack, nullptr, nullptr, syn_rows::always, synFST_func,
-     syn_rows::fst_part, syn_rows::fst_block},
-    {"PAN", 1, false, true, false, false, 0, 0, syn_rows::flat_cost<10>, syn_rows::pan_stack, nullptr, nullptr, syn_rows::always, synPAN_func,
-     syn_rows::pan_part, syn_rows::pan_block},
-    {"OUT", 2, false, true, false, false, 0, 0, syn_rows::flat_cost<18>, syn_rows::out_stack, nullptr, nullptr, nullptr, synOUT_func,
-     syn_rows::out_part, syn_rows::out_block},
-    {"ACC", 1, false, false, false, false, 0, 0, syn_rows::flat_cost<70>, syn_rows::acc_stack, nullptr, nullptr, nullptr, synACC_func,
-     syn_rows::acc_part, syn_rows::acc_block},
+    {.name = "END", .params = 0, .gated = false, .quiet = true, .power = false, .pairs = false, .outlives_notes = false,
+     .state = 0, .modulation = 0, .cost = syn_rows::flat_cost<0>, .stack = syn_rows::end_stack, .records = nullptr, .draws = nullptr,
+     .timed = syn_rows::always, .frame = nullptr, .part = syn_rows::end_part, .block = syn_block_frames<syn_rows::end_part>},
+    {.name = "ENV", .params = 5, .gated = true, .quiet = true, .power = true, .pairs = true, .outlives_notes = false,
+     .state = syn_rows::words({0, 1}), .modulation = syn_rows::words({2, 3, 4, 6}), .cost = syn_rows::env_cost, .stack = syn_rows::env_stack, .records = nullptr,
+     .draws = nullptr, .timed = syn_rows::always, .frame = synENV_func, .part = syn_rows::env_part, .block = syn_block_frames<syn_rows::env_part>},
+    {.name = "VCO", .params = 7, .gated = true, .quiet = true, .power = true, .pairs = false, .outlives_notes = false,
+     .state = syn_rows::words({0}), .modulation = syn_rows::words({1, 2, 5, 6}), .cost = syn_rows::vco_cost, .stack = syn_rows::vco_stack, .records = nullptr,
+     .draws = syn_rows::vco_draws, .timed = syn_rows::vco_timed, .frame = synVCO_func, .part = syn_rows::vco_part, .block = syn_rows::vco_block,
+     .same_pair = syn_rows::vco_pair_block},
+    {.name = "VCF", .params = 3, .gated = true, .quiet = true, .power = false, .pairs = true, .outlives_notes = false,
+     .state = syn_rows::words({0, 1, 2, 3}), .modulation = syn_rows::words({4}), .cost = syn_rows::flat_cost<55>, .stack = syn_rows::replace_stack,
+     .records = nullptr, .draws = nullptr, .timed = syn_rows::always, .frame = synVCF_func, .part = syn_rows::vcf_part, .block = syn_rows::vcf_block},
+    {.name = "DST", .params = 2, .gated = true, .quiet = true, .power = false, .pairs = true, .outlives_notes = false,
+     .state = syn_rows::words({0, 1}), .modulation = 0, .cost = syn_rows::flat_cost<50>, .stack = syn_rows::replace_stack, .records = nullptr,
+     .draws = nullptr, .timed = syn_rows::always, .frame = synDST_func, .part = syn_rows::dst_part, .block = syn_block_frames<syn_rows::dst_part>},
+    // Its state is in its delay records, which outlive the notes.
+    {.name = "DLL", .params = 8, .gated = false, .quiet = false, .power = false, .pairs = false, .outlives_notes = true,
+     .state = 0, .modulation = 0, .cost = syn_rows::dll_cost, .stack = syn_rows::replace_stack, .records = syn_rows::dll_records, .draws = nullptr,
+     .timed = nullptr, .frame = synDLL_func, .part = syn_rows::dll_part, .block = syn_rows::dll_block},
+    {.name = "FOP", .params = 1, .gated = false, .quiet = true, .power = false, .pairs = false, .outlives_notes = false,
+     .state = 0, .modulation = 0, .cost = syn_rows::flat_cost<10>, .stack = syn_rows::fop_stack, .records = nullptr, .draws = nullptr,
+     .timed = syn_rows::always, .frame = synFOP_func, .part = syn_rows::fop_part, .block = syn_rows::fop_block},
+    {.name = "FST", .params = 2, .gated = false, .quiet = true, .power = false, .pairs = false, .outlives_notes = false,
+     .state = 0, .modulation = 0, .cost = syn_rows::flat_cost<15>, .stack = syn_rows::fst_stack, .records = nullptr, .draws = nullptr,
+     .timed = syn_rows::always, .frame = synFST_func, .part = syn_rows::fst_part, .block = syn_rows::fst_block},
+    {.name = "PAN", .params = 1, .gated = false, .quiet = true, .power = false, .pairs = false, .outlives_notes = false,
+     .state = 0, .modulation = 0, .cost = syn_rows::flat_cost<10>, .stack = syn_rows::pan_stack, .records = nullptr, .draws = nullptr,
+     .timed = syn_rows::always, .frame = synPAN_func, .part = syn_rows::pan_part, .block = syn_rows::pan_block},
+    {.name = "OUT", .params = 2, .gated = false, .quiet = true, .power = false, .pairs = false, .outlives_notes = false,
+     .state = 0, .modulation = 0, .cost = syn_rows::flat_cost<18>, .stack = syn_rows::out_stack, .records = nullptr, .draws = nullptr,
+     .timed = nullptr, .frame = synOUT_func, .part = syn_rows::out_part, .block = syn_rows::out_block},
+    // It reads the other voices' quads.
+    {.name = "ACC", .params = 1, .gated = false, .quiet = false, .power = false, .pairs = false, .outlives_notes = true,
+     .state = 0, .modulation = 0, .cost = syn_rows::flat_cost<70>, .stack = syn_rows::acc_stack, .records = nullptr, .draws = nullptr,
+     .timed = nullptr, .frame = synACC_func, .part = syn_rows::acc_part, .block = syn_rows::acc_block},
 };
 
 // Delay records and noise draws of a unit with these parameter bytes.

@@ -9,5 +9,6 @@
 #include "vcf.h"
 #include "dst.h"
 #include "dll.h"
+#include "dll_block.h"
 #include "acc.h"
 #include "small_units.h"

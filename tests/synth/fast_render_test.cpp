@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "block_plan.h"
@@ -25,6 +26,7 @@ struct Render {
   std::vector<float> envelopes;
   int32_t seed;
   std::vector<SynVoice> voices;  // as the render leaves them
+  SynthPlan plan;                // how it ran
 };
 
 // Renders `song` from the initial state; threads 0 is the plain renderer.
@@ -38,6 +40,7 @@ Render capture(const SynSong& song, int threads) {
   r.envelopes.assign(table, table + SYNTH_ENVELOPE_ROWS * SYNTH_ENVELOPE_COLUMNS);
   r.seed = RandSeed;
   r.voices.assign(syn_voices, syn_voices + SYN_BLOCKS);
+  r.plan = synth_last_plan;
   return r;
 }
 
@@ -60,7 +63,19 @@ int machine_threads() {
 // cut in two.
 std::vector<int> thread_counts() { return {1, 2, 3, 8, machine_threads(), 64}; }
 
+// A comparison means something only when the fast path ran: on its lanes,
+// one of them for every chain, on no more threads than asked.
+void expect_fast(const Render& fast, const char* song, int threads) {
+  ASSERT_TRUE(fast.plan.fast) << song << ", " << threads << " threads: the plain renderer ran ("
+                              << fast.plan.plain_because << ")";
+  EXPECT_GE(fast.plan.lanes, SYN_BLOCKS) << song << ", " << threads << " threads";
+  EXPECT_EQ(fast.plan.threads_asked, threads);
+  EXPECT_GE(fast.plan.threads, 1);
+  EXPECT_LE(fast.plan.threads, std::min(threads, fast.plan.lanes));
+}
+
 void expect_same(const Render& ref, const Render& fast, const char* song, int threads) {
+  expect_fast(fast, song, threads);
   long sample = first_difference(ref.song, fast.song);
   EXPECT_EQ(sample, -1) << song << ", " << threads << " threads: first differing frame " << sample / 2;
   long entry = first_difference(ref.envelopes, fast.envelopes);
@@ -235,7 +250,11 @@ TEST(FastRender, AnInstrumentThatTakesItsLeadOverFromAnotherMatchesTheReference)
   EXPECT_EQ(syn_plan_shared_steps(small_plan(0), small_plan(1)), 0);
   const SynSong twins = {small_commands.data(), small_values.data(), 30, twin_note};
   const Render ref = capture(twins, 0);
-  for (int threads : thread_counts()) expect_same(ref, capture(twins, threads), "the twins' song", threads);
+  for (int threads : thread_counts()) {
+    const Render fast = capture(twins, threads);
+    expect_same(ref, fast, "the twins' song", threads);
+    EXPECT_EQ(fast.plan.twins, 1) << threads << " threads";
+  }
 }
 
 // Notes struck again alike, and so played back from what the first of them
@@ -261,7 +280,54 @@ TEST(FastRender, NotesStruckAgainAlikeMatchTheReference) {
   build_small_chains();
   const SynSong repeats = {small_commands.data(), small_values.data(), 60, repeat_note};
   const Render ref = capture(repeats, 0);
-  for (int threads : thread_counts()) expect_same(ref, capture(repeats, threads), "the repeats' song", threads);
+  for (int threads : thread_counts()) {
+    const Render fast = capture(repeats, threads);
+    expect_same(ref, fast, "the repeats' song", threads);
+    EXPECT_GT(fast.plan.records, 0) << threads << " threads: no note was recorded";
+  }
+}
+
+// A song the fast renderer cannot plan (an instrument chain without an OUT,
+// whose quad a block run would have nowhere to take from) is rendered by the
+// plain renderer, and the render says so and why.
+TEST(FastRender, ASongItCannotPlanGoesToThePlainRendererAndSaysWhy) {
+  build_small_chains();
+  // Instrument 0's chain without its OUT: the command stream loses the byte,
+  // the value stream its two parameters.
+  const uint8_t* cmd = small_commands.data();
+  const uint8_t* val = small_values.data();
+  for (; *cmd != SYN_END && *cmd != SYN_OUT; ++cmd) val += syn_unit_types[*cmd].params;
+  ASSERT_EQ(*cmd, SYN_OUT);
+  small_values.erase(small_values.begin() + (val - small_values.data()),
+                     small_values.begin() + (val - small_values.data()) + syn_unit_types[SYN_OUT].params);
+  small_commands.erase(small_commands.begin() + (cmd - small_commands.data()));
+  const SynSong song = {small_commands.data(), small_values.data(), 4, small_note};
+  const Render ref = capture(song, 0);
+  EXPECT_FALSE(ref.plan.fast);
+  EXPECT_STREQ(ref.plan.plain_because, "the plain renderer was asked for");
+  const Render plain = capture(song, 4);
+  EXPECT_FALSE(plain.plan.fast);
+  EXPECT_STREQ(plain.plan.plain_because, "an instrument chain cannot run a block at a time");
+  EXPECT_EQ(synth_plan_text(plain.plan), "renderer: plain (an instrument chain cannot run a block at a time)\n");
+  EXPECT_EQ(first_difference(ref.song, plain.song), -1);
+}
+
+// The plan's text: a summary line, then a line a lane, each naming its piece.
+TEST(FastRender, ThePlanReadsAsALineALane) {
+  build_small_chains();
+  const SynSong small = {small_commands.data(), small_values.data(), 4, small_note};
+  const Render fast = capture(small, 64);
+  expect_fast(fast, "the small song", 64);
+  const std::string text = synth_plan_text(fast.plan);
+  EXPECT_EQ(text.rfind("renderer: fast, ", 0), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), fast.plan.lanes + 1) << text;
+  EXPECT_NE(text.find("lane 0: instrument 0, steps 0 to "), std::string::npos) << text;
+  EXPECT_NE(text.find(": global chain 13, steps 0 to "), std::string::npos) << text;
+  // The small song's two noise instruments take their leads' values over
+  // from the draw lane at the first two cuts.
+  EXPECT_NE(text.find(": draws, the noise instruments' leads, hands over at cuts 0 to 1,"), std::string::npos) << text;
+  EXPECT_NE(text.find(": instrument 4, steps 1 to 6, takes over at cut 0,"), std::string::npos) << text;
+  EXPECT_GT(fast.plan.cuts, fast.plan.noise) << text;
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ std::vector<float>* SongRender::buffer = nullptr;
 
 TEST_F(SongRender, SoundtrackAndEnvelopeTable) {
   const std::vector<float>& b = *buffer;
+  // The demo's render takes the fast path; the golden hashes hold it to the
+  // plain renderer's song.
+  EXPECT_TRUE(synth_last_plan.fast) << synth_last_plan.plain_because;
   // Exactly 7,358,400 frames, every value in [-1, 1].
   EXPECT_EQ(b[kSamples], 7.0f);
   EXPECT_EQ(b[kSamples + 1], 7.0f);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -71,6 +72,8 @@ int threads_that_start(int most) {
 struct ChildReport {
   uint64_t hash;
   int threads;
+  bool fast;        // the render took the fast path
+  int ran, lanes;   // on so many threads, of so many lanes
 };
 
 TEST(ThreadLimit, ARenderWithoutRoomForItsThreadsRunsOnFewerWithTheSameSong) {
@@ -81,6 +84,7 @@ TEST(ThreadLimit, ARenderWithoutRoomForItsThreadsRunsOnFewerWithTheSameSong) {
   synth_reset();
   synth_render_threads(song.data(), 8);
   const uint64_t expected = hash(song);
+  ASSERT_TRUE(synth_last_plan.fast) << synth_last_plan.plain_because;
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -94,7 +98,8 @@ TEST(ThreadLimit, ARenderWithoutRoomForItsThreadsRunsOnFewerWithTheSameSong) {
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped_bytes() + kHeadroom);
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     synth_render_threads(song.data(), 64);
-    ChildReport report = {hash(song), threads_that_start(63)};
+    ChildReport report = {hash(song), threads_that_start(63), synth_last_plan.fast, synth_last_plan.threads,
+                          synth_last_plan.lanes};
     ssize_t n = write(fds[1], &report, sizeof report);
     _exit(n == static_cast<ssize_t>(sizeof report) ? 0 : 4);
   }
@@ -108,8 +113,12 @@ TEST(ThreadLimit, ARenderWithoutRoomForItsThreadsRunsOnFewerWithTheSameSong) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(n, static_cast<ssize_t>(sizeof report));
   EXPECT_EQ(report.hash, expected) << "the song differs on the threads that started";
-  // The limit must refuse the render most of its 63 workers to show anything.
+  // The limit must refuse the render most of its 63 workers to show anything,
+  // and the render says how many it ran on.
   EXPECT_LT(report.threads, 63);
+  EXPECT_TRUE(report.fast);
+  EXPECT_GE(report.ran, 1);
+  EXPECT_LT(report.ran, std::min(64, report.lanes));
 }
 
 }  // namespace

@@ -119,7 +119,13 @@ TEST(WavTool, FloatFileAndEnvelopeTableHoldTheRenderedValuesExactly) {
 TEST(WavTool, Pcm16FileEqualsWhatTheAudioCallbackPlays) {
   render_song_once();
   std::string wav = scratch_dir() + "/song16.wav";
-  ASSERT_EQ(run_tool({"--pcm16", wav}).status, 0);
+  // --plan tells how the render ran, on standard error beside the progress,
+  // and --help says so.
+  EXPECT_NE(run_tool({"--help"}).out.find("\n  --plan "), std::string::npos);
+  ProcessResult run = run_tool({"--pcm16", wav, "--plan"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("\nrenderer: fast, "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nlane 0: instrument 0, steps 0 to "), std::string::npos) << run.err;
   SF_INFO info{};
   SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &info);
   ASSERT_NE(sf, nullptr);

@@ -1,10 +1,11 @@
-// velquanta-wav OUT [--pcm16] [--envelopes FILE]
+// velquanta-wav OUT [--pcm16] [--envelopes FILE] [--plan]
 // Renders the song and writes it as a 44,100 Hz stereo sound file in the
 // format its extension names (.wav; .flac and .ogg where libsndfile writes
 // them; "-" streams a WAV to standard output): 32-bit float WAV by default
 // (exactly the rendered values), or with --pcm16 the 16-bit samples the demo
 // plays. --envelopes also writes the envelope table as little-endian
-// float32, 28,744 rows of 32.
+// float32, 28,744 rows of 32. --plan prints on standard error how the render
+// ran: the renderer, its lanes, cuts, records and threads.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +24,14 @@
 
 namespace {
 
-const char* const kUsage = "usage: velquanta-wav OUT.wav|OUT.flac|OUT.ogg|- [--pcm16] [--envelopes FILE]";
+const char* const kUsage = "usage: velquanta-wav OUT.wav|OUT.flac|OUT.ogg|- [--pcm16] [--envelopes FILE] [--plan]";
 
 struct Options {
   std::string sound;
   std::string envelopes;
   bool pcm16 = false;
   bool has_envelopes = false;
+  bool plan = false;
 };
 
 int fail(int status, const std::string& message) {
@@ -44,6 +46,8 @@ std::string parse(int argc, char** argv, Options* o) {
     std::string a = argv[i];
     if (a == "--pcm16") {
       o->pcm16 = true;
+    } else if (a == "--plan") {
+      o->plan = true;
     } else if (a == "--envelopes") {
       if (i + 1 >= argc) return "--envelopes needs a file name (" + std::string(kUsage) + ")";
       o->envelopes = argv[++i];
@@ -147,6 +151,7 @@ int run(const Options& o) {
     output_discard(&envelopes);
     return fail(1, std::string("cannot render the song (") + e.what() + "); nothing written to " + output_shown(o.sound));
   }
+  if (o.plan) std::fputs(synth_plan_text(synth_last_plan).c_str(), stderr);
 
   bool ok = write_sound(&sound, format, song.data(), o.pcm16, &error);
   if (ok && o.has_envelopes) ok = write_envelopes(&envelopes, &error);
@@ -176,7 +181,11 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n", kUsage);
+    std::printf("%s\n%s", kUsage,
+                "  --pcm16           16-bit samples, as the demo plays them (default: 32-bit float)\n"
+                "  --envelopes FILE  also the envelope table, little-endian float32, 32 a row\n"
+                "  --plan            how the render ran, on standard error: the renderer, its lanes,\n"
+                "                    cuts, records and threads\n");
     return 0;
   }
   Options o;
