@@ -245,6 +245,24 @@ TEST(CaptureTool, NamesStartingWithADashOrAsLongAsTheFileSystemTakesWork) {
   remove_dir(dir);
 }
 
+// A size the encoder takes but the memory allowed does not hold: ffmpeg
+// fails once the first frames reach it, and the message gives its reason,
+// not ffmpeg's closing words.
+TEST(CaptureTool, WhenFfmpegFailsTheMessageCarriesItsReason) {
+  const std::string dir = make_dir("reason");
+  ProcessResult r = run_process({"bash", "-c",
+                                 "ulimit -v 4000000; exec '" + capture_tool() + "' --out '" + dir +
+                                     "/big.mkv' --size 16384x16128 --fps 10 --from 1 --to 1.5"},
+                                {}, 600000);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("velquanta-capture: cannot write " + dir + "/big.mkv: ffmpeg failed with status 1 after "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(": x264 [error]: malloc of size "), std::string::npos) << r.err;
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{});
+  remove_dir(dir);
+}
+
 mode_t file_type(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
