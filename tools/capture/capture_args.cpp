@@ -18,6 +18,7 @@ const char* CAPTURE_USAGE =
     "                    .mp4   H.264 and AAC 320k, index at the front (+faststart)\n"
     "                    .mov   the same in QuickTime\n"
     "                    .webm  VP9 (CRF 18) and Opus 256k\n"
+    "                  (any other extension is refused before anything is drawn);\n"
     "                  4:2:0 with the BT.709 matrix at video range, tagged so;\n"
     "                  - (standard output, Matroska), a FIFO or a device is\n"
     "                  written in place\n"
