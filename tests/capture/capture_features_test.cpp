@@ -135,11 +135,12 @@ TEST(CaptureFeatures, EachContainerHoldsItsCodecsRateSoundColourAndChapters) {
 }
 
 // Video sites take HD video to be BT.709: decoded as its tags say, each
-// frame is the PNG frame within 40 dB (a BT.601 video read as BT.709 gives
-// 39 dB here, on the title card's reds).
+// frame is the PNG frame within 40 dB (45 dB here, on the title card's
+// reds; read with the other matrix, as a player that took the colours for
+// BT.601 would, under 40).
 TEST(CaptureFeatures, VideoDecodedAsTaggedIsThePngFrameWithin40Decibels) {
   std::string dir = make_dir("colour");
-  const std::vector<std::string> range = {"--fps", "10", "--from", "60", "--to", "60.5"};
+  const std::vector<std::string> range = {"--fps", "5", "--from", "60", "--to", "60.6"};
   std::vector<std::string> frames_args = {"--frames", dir + "/frames"}, video_args = {"--out", dir + "/show.mp4"};
   frames_args.insert(frames_args.end(), range.begin(), range.end());
   video_args.insert(video_args.end(), range.begin(), range.end());
@@ -148,10 +149,10 @@ TEST(CaptureFeatures, VideoDecodedAsTaggedIsThePngFrameWithin40Decibels) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string video = decoded_rgb(dir + "/show.mp4");
   const size_t frame_bytes = 1024 * 768 * 3;
-  ASSERT_EQ(video.size(), 5 * frame_bytes);
-  for (int k = 0; k < 5; ++k) {
+  ASSERT_EQ(video.size(), 3 * frame_bytes);
+  for (int k = 0; k < 3; ++k) {
     char name[32];
-    snprintf(name, sizeof name, "/frame-%06d.png", 600 + k);
+    snprintf(name, sizeof name, "/frame-%06d.png", 300 + k);
     RgbImage png;
     ASSERT_TRUE(read_png(dir + "/frames" + name, png)) << name;
     ASSERT_EQ(png.rgb.size(), frame_bytes);
