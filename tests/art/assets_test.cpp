@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "art.h"
@@ -28,6 +29,9 @@ const AssetCase cases[] = {
 // x and y of vertex v of triangle t, in either layout.
 double vx(const AssetCase& a, int t, int v) { return a.art->data[t * a.per + v * (a.per / 3)]; }
 double vy(const AssetCase& a, int t, int v) { return a.art->data[t * a.per + v * (a.per / 3) + 1]; }
+
+// A case prints, and names its tests, by the picture's short name.
+void PrintTo(const AssetCase& a, std::ostream* os) { *os << a.name; }
 
 class Asset : public ::testing::TestWithParam<AssetCase> {};
 
@@ -87,8 +91,7 @@ TEST_P(Asset, TrianglesFormAPicture) {
   EXPECT_LT(covered, 0.9 * range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Art, Asset, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<AssetCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Art, Asset, ::testing::ValuesIn(cases), ::testing::PrintToStringParamName());
 
 TEST(Art, LogoEndsWithItsZeroTriangle) {
   EXPECT_EQ(ART_LOGO_DRAWN, ART_LOGO_TRIANGLES - 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,10 @@ struct RefusalCase {
   const char* message;
 };
 
+// A case prints, and names its test, by its name alone: its axiom and rules
+// run to thousands of symbols.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, EndsStartUpWithOneMessage) {
@@ -237,6 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TooManyRules", "f", many_rules(513), 1, "Unable to rewrite L-system 4: more than 512 rules"},
         RefusalCase{"RuleTextWithoutTerminator", "f", "f=" + std::string(LSYSTEM_RULE_BYTES, 'g'), 1,
                     "Unable to rewrite L-system 4: rule text longer than 8191 characters"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 }  // namespace

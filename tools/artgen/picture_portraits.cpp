@@ -172,20 +172,31 @@ std::vector<Layer> picture_portrait2(int& w, int& h) {
   cairo_curve_to(cr, fx - 140, fy + 150, fx - 160, fy + 40, fx - 150, fy - 90);
   cairo_close_path(cr);
   ink(cr, 10);
-  // Round glasses: two rims and a bridge, the lenses dark with a glint.
+  // Round glasses, cut into the face: the skin is ink already, so rims,
+  // bridge and arms are dark lines, and the clear lenses let the eyes show.
   for (int s = -1; s <= 1; s += 2) {
-    ellipse(cr, fx + s * 70, fy - 5, 62, 55);
+    const double ex = fx + s * 70, ey = fy - 5;
+    // The eye behind the lens: an upper lid and the pupil under it.
+    cairo_move_to(cr, ex - 30, ey + 2);
+    cairo_curve_to(cr, ex - 16, ey - 18, ex + 16, ey - 18, ex + 30, ey + 2);
+    cut_line(cr, 9);
+    ellipse(cr, ex, ey + 5, 13, 13);
     cut(cr);
-    ellipse(cr, fx + s * 70, fy - 5, 62, 55);
-    ink_line(cr, 16);
-    ellipse(cr, fx + s * 70, fy - 5, 22, 20);
-    cairo_fill(cr);
-    ellipse(cr, fx + s * 70 + 26, fy - 30, 9, 7);
-    cairo_fill(cr);
+    // The rim, and a glint across the glass at its upper outer side.
+    ellipse(cr, ex, ey, 55, 52);
+    cut_line(cr, 15);
+    cairo_move_to(cr, ex + s * 20, ey - 34);
+    cairo_curve_to(cr, ex + s * 31, ey - 30, ex + s * 37, ey - 22, ex + s * 39, ey - 12);
+    cut_line(cr, 6);
+    // The arm, from the rim's outer edge back to the ear.
+    cairo_move_to(cr, ex + s * 53, ey - 14);
+    cairo_line_to(cr, fx + s * 186, fy - 20);
+    cut_line(cr, 13);
   }
-  cairo_move_to(cr, fx - 10, fy - 12);
-  cairo_curve_to(cr, fx - 5, fy - 25, fx + 5, fy - 25, fx + 10, fy - 12);
-  ink_line(cr, 12);
+  // The bridge, arched over the nose.
+  cairo_move_to(cr, fx - 17, fy - 18);
+  cairo_curve_to(cr, fx - 10, fy - 32, fx + 10, fy - 32, fx + 17, fy - 18);
+  cut_line(cr, 12);
   // Nose, moustache-free calm mouth, chin dimple.
   cairo_move_to(cr, fx - 5, fy + 30);
   cairo_curve_to(cr, fx + 20, fy + 70, fx + 25, fy + 90, fx + 5, fy + 100);
