@@ -413,9 +413,9 @@ TEST(CaptureTool, TurnsOffTheCompatibilityLayersScalingUnlessTheUserSetIt) {
   }
 }
 
-// Scaled up, where the encoder is the slower half, the rasteriser gets two
-// fifths of the cores (at least two), unless the user chose its threads; at
-// the picture's own size it keeps them all.
+// Scaled up, or in VP9, where the encoder is the slower half, the rasteriser
+// gets two fifths of the cores (at least two), unless the user chose its
+// threads; H.264 at the picture's own size leaves it them all.
 TEST(CaptureTool, AScaledUpVideoLeavesTheEncoderMostCoresUnlessTheUserChose) {
   cpu_set_t set;
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
@@ -425,8 +425,10 @@ TEST(CaptureTool, AScaledUpVideoLeavesTheEncoderMostCoresUnlessTheUserChose) {
     std::vector<std::string> args, env;
     std::string seen;  // empty: no LP_NUM_THREADS at all
   };
+  const std::string webm_dir = make_dir("webm-environ");
   for (const Case& c : {Case{{"--size", "1920x1440"}, {"LP_NUM_THREADS"}, held},
                         Case{{"--size", "1920x1440"}, {"LP_NUM_THREADS=3"}, "LP_NUM_THREADS=3"},
+                        Case{{"--out", webm_dir + "/show.webm"}, {"LP_NUM_THREADS"}, held},
                         Case{{}, {"LP_NUM_THREADS"}, ""}}) {
     const std::string environ = '\0' + encoder_environment(c.args, c.env);
     const std::string what = c.args.empty() ? "own size" : c.args[1];
@@ -436,6 +438,7 @@ TEST(CaptureTool, AScaledUpVideoLeavesTheEncoderMostCoresUnlessTheUserChose) {
       EXPECT_NE(environ.find('\0' + c.seen + '\0'), std::string::npos) << what << ": " << c.seen;
     }
   }
+  remove_dir(webm_dir);
 }
 
 }  // namespace

@@ -9,15 +9,16 @@
 #define AAC_AUDIO "-c:a", "aac", "-b:a", "320k"
 
 static const Container kContainers[] = {
-    {".mkv", "matroska", "Matroska: H.264 and FLAC (lossless audio)", {H264_VIDEO}, {"-c:a", "flac"}, true, false},
-    {".mp4", "mp4", "MP4: H.264 and AAC 320k", {H264_VIDEO}, {AAC_AUDIO}, false, true},
-    {".mov", "mov", "QuickTime: H.264 and AAC 320k", {H264_VIDEO}, {AAC_AUDIO}, false, true},
+    {".mkv", "matroska", "Matroska: H.264 and FLAC (lossless audio)", {H264_VIDEO}, {"-c:a", "flac"}, true, false, false},
+    {".mp4", "mp4", "MP4: H.264 and AAC 320k", {H264_VIDEO}, {AAC_AUDIO}, false, true, false},
+    {".mov", "mov", "QuickTime: H.264 and AAC 320k", {H264_VIDEO}, {AAC_AUDIO}, false, true, false},
     // Constant quality (no bitrate cap), the rows of each tile on a core of
-    // their own; Opus at 256k is past what the ear tells apart.
+    // their own; Opus at 256k is past what the ear tells apart. VP9 takes
+    // about three times H.264's time a frame.
     {".webm", "webm", "WebM: VP9 and Opus 256k",
      {"-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
       "-tile-columns", "2"},
-     {"-c:a", "libopus", "-b:a", "256k"}, false, false},
+     {"-c:a", "libopus", "-b:a", "256k"}, false, false, true},
 };
 
 std::string name_extension(const std::string& name) {

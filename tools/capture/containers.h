@@ -13,6 +13,7 @@ struct Container {
   std::vector<const char*> audio;     // and for the soundtrack
   bool holds_lossless;    // takes the FFV1 video of --lossless
   bool index_at_end;      // ISO media: its index is moved to the front once written
+  bool slower_than_drawing;  // its video encodes slower than the show draws, even at the picture's size
 };
 
 // The container a video name asks for, or nullptr for an extension no

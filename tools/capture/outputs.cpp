@@ -209,7 +209,10 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, b
 }
 
 bool encoder_is_slower_half(const CaptureArgs& args) {
-  return !args.frames && static_cast<int64_t>(args.width) * args.height > kCaptureWidth * kCaptureHeight;
+  if (args.frames) return false;
+  const Container* container = container_for(args.out);
+  if (container && container->slower_than_drawing) return true;
+  return static_cast<int64_t>(args.width) * args.height > kCaptureWidth * kCaptureHeight;
 }
 
 void share_cores_with_encoder(const CaptureArgs& args) {
