@@ -25,8 +25,29 @@ void PrintInfoLog(GLhandleARB object) {
   free(log);
 }
 
+// A driver may offer both shader extensions and still not the shader-object
+// interface they are used through: GLEW then leaves its entry points null.
+// These are all the ones the deform program and its post pass call.
+static bool HaveShaderEntryPoints() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the browser build links them directly
+#else
+  const void* const entry_points[] = {
+      reinterpret_cast<const void*>(glCreateProgramObjectARB), reinterpret_cast<const void*>(glCreateShaderObjectARB),
+      reinterpret_cast<const void*>(glAttachObjectARB),        reinterpret_cast<const void*>(glShaderSourceARB),
+      reinterpret_cast<const void*>(glCompileShaderARB),       reinterpret_cast<const void*>(glLinkProgramARB),
+      reinterpret_cast<const void*>(glGetObjectParameterivARB), reinterpret_cast<const void*>(glGetInfoLogARB),
+      reinterpret_cast<const void*>(glGetUniformLocationARB),  reinterpret_cast<const void*>(glUseProgramObjectARB),
+      reinterpret_cast<const void*>(glUniform1iARB),           reinterpret_cast<const void*>(glUniform1fARB),
+  };
+  for (const void* entry : entry_points)
+    if (entry == nullptr) return false;
+  return true;
+#endif
+}
+
 void RequireShaderSupport() {
-  if (!GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader) {
+  if (!GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader || !HaveShaderEntryPoints()) {
     puts("You don't have shader support :(. Pissah\xc3\xa4t\xc3\xa4. Quit.");
     exit(1);
   }

@@ -19,8 +19,9 @@ extern GLint shader;
 extern GLint mult;
 
 void PrintInfoLog(GLhandleARB object);
-// Exits with the shader-support message if either ARB shader extension is
-// missing; start-up calls it once GLEW is up, before the program is built.
+// Exits with the shader-support message if either ARB shader extension or
+// any shader-object entry point the program uses is missing; start-up calls
+// it once GLEW is up, before the program is built.
 void RequireShaderSupport();
 // Builds the deform program and looks up its uniforms; exits on a link
 // failure.

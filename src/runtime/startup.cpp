@@ -21,11 +21,20 @@ Uint32 video_flags(int argc, char** argv) {
   return SDL_OPENGL | SDL_FULLSCREEN;
 }
 
+// Without a display, run from a terminal, SDL 1.2 falls back to a text-mode
+// video driver that draws on the terminal's alternate screen, and whatever
+// is printed while it is up vanishes when SDL shuts it down. So SDL's reason
+// is taken first, SDL shut down, and only then the message printed.
+[[noreturn]] static void sdl_fatal(const char* what) {
+  char reason[512];
+  snprintf(reason, sizeof reason, "%s", SDL_GetError());
+  SDL_Quit();
+  fprintf(stderr, "%s: %s\n", what, reason);
+  exit(1);
+}
+
 void init_sdl() {
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
-    fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
-    exit(1);
-  }
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) sdl_fatal("Unable to init SDL");
   atexit(SDL_Quit);
 }
 
@@ -54,10 +63,7 @@ void set_captions(const char* title, const char* icon) {
 void open_video(int argc, char** argv) {
   set_captions(CAPTION_PRECALC, CAPTION_ICON);
   screen = SDL_SetVideoMode(1024, 768, 32, video_flags(argc, argv));
-  if (!screen) {
-    fprintf(stderr, "Unable to set 1024x768 video: %s\n", SDL_GetError());
-    exit(1);
-  }
+  if (!screen) sdl_fatal("Unable to set 1024x768 video");
   set_icon_title(CAPTION_ICON);
 }
 

@@ -77,7 +77,8 @@ TEST(ArtView, HelpAndBadArgumentsAnswerBeforeAnythingIsDrawn) {
       {{}, "velquanta-artview: usage: velquanta-artview OUTDIR\n"},
       {{"--bogus"}, "velquanta-artview: usage: velquanta-artview OUTDIR\n"},
       {{"/tmp", "/tmp"}, "velquanta-artview: usage: velquanta-artview OUTDIR\n"},
-      {{"/nonexistent-dir"}, "velquanta-artview: cannot write /nonexistent-dir: No such file or directory\n"},
+      {{"/nonexistent-dir/pictures"},
+       "velquanta-artview: cannot write /nonexistent-dir/pictures: No such file or directory\n"},
       {{"/etc/passwd"}, "velquanta-artview: cannot write /etc/passwd: Not a directory\n"},
   };
   for (const Case& c : cases) {

@@ -222,7 +222,9 @@ TEST(CaptureTool, NamesStartingWithADashOrAsLongAsTheFileSystemTakesWork) {
     std::string name;
     const char* chapters;  // the list beside it, or nullptr for none
   };
-  const Case cases[] = {{"-x.mkv", "-x.chapters.txt"}, {"file:y.mp4", "file:y.chapters.txt"}};
+  const Case cases[] = {{"-x.mkv", "-x.chapters.txt"},
+                        {"file:y.mp4", "file:y.chapters.txt"},
+                        {std::string(246, 'n') + ".mkv", nullptr}};
   for (const Case& c : cases) {
     ProcessResult r = run_process(
         {"bash", "-c", "cd '" + dir + "' && exec '" + capture_tool() + "' --out '" + c.name + "' --fps 10 --from 1 --to 2"},

@@ -45,17 +45,39 @@ TEST(ShaderFailure, MissingFragmentShaderExtensionStopsAfterAudioOpens) {
   remove(audio.c_str());
 }
 
-TEST(ShaderFailure, MissingVertexShaderExtensionStopsToo) {
-  if (!have_display()) GTEST_SKIP() << "no X display";
+// The windowed demo on a driver with one extension taken out.
+ProcessResult run_demo_without(const std::string& extension) {
   std::string audio = temp_path("shaderless-audio");
   ProcessResult r = run_process({VELQUANTA_BINARY_DIR "/velquanta", "-w"},
-                                {"MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_shader", "SDL_AUDIODRIVER=disk",
+                                {"MESA_EXTENSION_OVERRIDE=-" + extension, "SDL_AUDIODRIVER=disk",
                                  "SDL_DISKAUDIOFILE=" + audio, "SDL_DISKAUDIODELAY=20"},
                                 120000);
+  remove(audio.c_str());
+  return r;
+}
+
+const char* const kNoShaderSupport = "You don't have shader support :(. Pissah\xc3\xa4t\xc3\xa4. Quit.\n";
+
+TEST(ShaderFailure, MissingVertexShaderExtensionStopsToo) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  ProcessResult r = run_demo_without("GL_ARB_vertex_shader");
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "You don't have shader support :(. Pissah\xc3\xa4t\xc3\xa4. Quit.\n");
-  remove(audio.c_str());
+  EXPECT_EQ(r.out, kNoShaderSupport);
+}
+
+// Both shader extensions offered, but not the shader-object interface the
+// program is built through: the same message and status, not a crash.
+TEST(ShaderFailure, MissingShaderObjectsStopsToo) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  ProcessResult r = run_demo_without("GL_ARB_shader_objects");
+  ASSERT_TRUE(r.exited) << "ended by a signal: " << r.err;
+  EXPECT_EQ(r.status, 1);
+  // Mesa warns on standard output that the extension cannot be disabled,
+  // and leaves it out of the list all the same: the message comes last.
+  const std::string message = kNoShaderSupport;
+  ASSERT_GE(r.out.size(), message.size()) << r.out;
+  EXPECT_EQ(r.out.find(message), r.out.size() - message.size()) << r.out;
 }
 
 }  // namespace

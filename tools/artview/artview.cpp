@@ -1,13 +1,11 @@
 // velquanta-artview OUTDIR: draws each built-in picture whole (time 0, white
 // on black, upright) into OUTDIR/<asset>.png, 1024x1024, and its build-up at
 // a quarter, half and three quarters of its triangles into <asset>_25.png,
-// <asset>_50.png and <asset>_75.png. Each PNG appears whole or not at all;
+// <asset>_50.png and <asset>_75.png; OUTDIR is made when it is missing. Each
+// PNG appears whole or not at all;
 // the first that cannot be written ends the run with its reason.
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,13 +78,12 @@ std::vector<std::string> output_names(const std::string& dir) {
   return names;
 }
 
-// Every output looked at before anything is drawn: a missing folder or two
-// names for one file fail at once.
+// Every output looked at and tried before anything is drawn: a folder that
+// cannot be made, two names for one file or a picture that cannot be
+// written fail at once.
 bool check_outputs(const std::string& dir, std::string* error) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    const int reason = errno != 0 && access(dir.c_str(), F_OK) != 0 ? errno : ENOTDIR;
-    *error = "cannot write " + dir + ": " + strerror(reason);
+  if (!output_folder(dir)) {
+    *error = output_failure(dir, errno);
     return false;
   }
   const std::vector<std::string> names = output_names(dir);
@@ -99,7 +96,13 @@ bool check_outputs(const std::string& dir, std::string* error) {
     }
     all.push_back(&files[i]);
   }
-  return output_distinct(all, error);
+  if (!output_distinct(all, error)) return false;
+  for (OutputFile& f : files)
+    if (!output_probe(&f)) {
+      *error = output_failure(f, errno);
+      return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -139,7 +142,11 @@ int main(int argc, char** argv) {
   stop_signals_install();  // after SDL_Init, which sets handlers of its own
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (!SDL_SetVideoMode(SIZE, SIZE, 32, SDL_OPENGL)) {
-    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", SDL_GetError());
+    // SDL shut down first: a text-mode driver (no display, on a terminal)
+    // would take the message away with its screen.
+    const std::string reason = SDL_GetError();
+    SDL_Quit();
+    fprintf(stderr, "velquanta-artview: cannot create an OpenGL context: %s\n", reason.c_str());
     return 1;
   }
   for (const art_asset& p : art_assets) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output_file.h"
+
 const char* CAPTURE_USAGE =
     "usage: velquanta-capture [--out FILE | --frames DIR] [--fps RATE] [--size WxH]\n"
     "                         [--from SECONDS] [--to SECONDS] [--chapters FILE]\n"
@@ -121,7 +123,7 @@ bool parse_capture_args(int argc, char** argv, CaptureArgs& args, std::string& e
       args.serial = true;
       continue;
     }
-    if (!takes_value(flag)) return error = "unknown argument " + flag, false;
+    if (!takes_value(flag)) return error = "unknown argument " + output_shown(flag), false;
     if (i + 1 >= argc) return error = flag + " needs a value", false;
     const char* value = argv[++i];
     if (flag == "--out") {
@@ -165,8 +167,8 @@ bool parse_capture_args(int argc, char** argv, CaptureArgs& args, std::string& e
   if (args.frames) return true;
   const Container* container = container_for(args.out);
   if (!container)
-    return error = "cannot write " + args.out + ": no video container has the extension " +
-                   name_extension(args.out) + " (give one of " + known_extensions() + ")",
+    return error = output_failure(args.out, "no video container has the extension " + name_extension(args.out) +
+                                                " (give one of " + known_extensions() + ")"),
            false;
   if (args.lossless && !container->holds_lossless)
     return error = "--lossless writes FFV1, which only Matroska holds: give --out a name ending in .mkv", false;

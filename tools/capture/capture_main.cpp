@@ -104,7 +104,7 @@ std::string chapters_name(Capture& c) {
   const size_t slash = beside.rfind('/');
   const size_t base = beside.size() - (slash == std::string::npos ? 0 : slash + 1);
   if (static_cast<long>(base) <= longest_name_in_folder_of(beside)) return beside;
-  c.chapters_left_out = "; no chapter list beside it, since " + beside.substr(slash + 1) +
+  c.chapters_left_out = "; no chapter list beside it, since " + output_shown(beside.substr(slash + 1)) +
                         " would be too long a name there (--chapters names one)";
   return "";
 }
@@ -122,8 +122,8 @@ bool claim_video_outputs(Capture& c, std::string& error) {
 bool claim_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
   if (!a.frames) return claim_video_outputs(c, error);
-  if (mkdir(a.frames_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot write " + a.frames_dir + ": " + strerror(errno);
+  if (!output_folder(a.frames_dir)) {
+    error = output_failure(a.frames_dir, errno);
     return false;
   }
   return distinct_frame_outputs(c, error) && open_output(&c.wav, a.frames_dir + "/soundtrack.wav", error) &&
@@ -166,7 +166,7 @@ bool prepare_outputs(Capture& c, std::string& error) {
   if (!a.frames) {
     const std::string written = c.video.kind == OUTPUT_REPLACED ? c.video.temp : "";
     if (start_video(a, c.first, c.end, written, c.video.fd, c.inputs, c.encoder, error)) return true;
-    error = "cannot write " + a.out + ": " + error;
+    error = output_failure(a.out, error);
     return false;
   }
   return write_soundtrack(c, range_soundtrack(a.fps, c.first, c.end), error) && commit_both(&c.wav, &c.chapters, error);
@@ -185,7 +185,7 @@ bool finish_outputs(Capture& c, std::string& error) {
   if (c.args.frames) return true;
   std::string encoder_error;
   if (!finish_encoder(c.encoder, encoder_error)) {
-    error = "cannot write " + c.args.out + ": " + encoder_error;
+    error = output_failure(c.args.out, encoder_error);
     return false;
   }
   return commit_both(&c.video, &c.chapters, error);
@@ -225,7 +225,7 @@ int capture_show(Capture& c) {
     discard_all(c);
     return fail(2, error);
   }
-  const std::string& written = a.frames ? a.frames_dir : a.out;
+  const std::string written = output_shown(a.frames ? a.frames_dir : a.out);
   capture_written = written;
   atexit(on_unexpected_exit);
   share_cores_with_encoder(a);
@@ -254,7 +254,7 @@ int capture_show(Capture& c) {
       // Why ffmpeg stopped taking frames, if it did.
       std::string encoder_error = error;
       finish_encoder(c.encoder, encoder_error);
-      error = "cannot write " + a.out + ": " + encoder_error;
+      error = output_failure(a.out, encoder_error);
     }
     discard_all(c);
     return fail(1, error);
@@ -266,7 +266,7 @@ int capture_show(Capture& c) {
   discard_all(c);
   const std::string beside = a.frames                  ? ""
                              : c.chapters.path.empty() ? c.chapters_left_out
-                                                       : ", chapters in " + c.chapters.path;
+                                                       : ", chapters in " + output_shown(c.chapters.path);
   fprintf(stderr, "velquanta-capture: %lld %s to %s%s (%lld drawn in %.1f s, %.1f a second)\n",
           static_cast<long long>(c.end - c.first), progress_units("frame", c.end - c.first).c_str(), written.c_str(),
           beside.c_str(), static_cast<long long>(c.end), seconds, seconds > 0 ? c.end / seconds : 0.0);
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     return status;
   } catch (const std::bad_alloc&) {
     // Short of memory: the stop path removes the temporaries and ffmpeg.
-    fail(1, "not enough memory to capture " + (c.args.frames ? c.args.frames_dir : c.args.out));
+    fail(1, "not enough memory to capture " + output_shown(c.args.frames ? c.args.frames_dir : c.args.out));
     stop_exit(1);
   }
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "chapters.h"
+#include "output_file.h"
 #include "show.h"
 #include "stop_signals.h"
 
@@ -230,7 +231,7 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
   std::string chapters = chapters_ffmetadata(capture_chapters(args.fps, first, end), args.fps, end - first);
   if (!scratch_create(inputs.audio, "audio", raw, error) || !scratch_create(inputs.chapters, "chapters", chapters, error))
     return false;
-  encoder.user_path = args.out;
+  encoder.user_path = output_shown(args.out);
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
   const bool in_place = written_path.empty();
   encoder.written_path = in_place ? "pipe:3" : ffmpeg_file_name(written_path);

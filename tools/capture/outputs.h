@@ -25,7 +25,7 @@ struct VideoEncoder {
   pid_t pid = -1;
   int pipe_fd = -1;
   int64_t taken = 0;           // frames written whole into the pipe
-  std::string user_path;       // the video as the user named it
+  std::string user_path;       // the video as the user named it, as messages show it
   std::string written_path;    // what ffmpeg writes to: a temporary, or pipe:3 in place
   ScratchFile log;
 };

@@ -71,6 +71,7 @@ ShowStart start_show(std::string& error) {
   SDL_WM_SetCaption("velquanta-capture", "velquanta-capture");
   if (!SDL_SetVideoMode(kCaptureWidth, kCaptureHeight, 32, SDL_OPENGL)) {
     error = std::string("cannot open a 1024x768 OpenGL window: ") + SDL_GetError();
+    SDL_Quit();  // before the message: a text-mode driver takes its screen with it
     return ShowStart::failed;
   }
   build_lsystems();

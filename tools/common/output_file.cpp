@@ -56,9 +56,27 @@ bool follow_links(std::string* target, struct stat* st, bool* missing) {
   return false;
 }
 
+// The temporary is named after its output (NAME.tmp.XXXXXX.EXT), and where
+// that would pass the file system's limit on a name, short and fixed but for
+// its random part, so that any name the file system takes works as an
+// output. Either keeps the output's extension (tools like ffmpeg go by it)
+// where that fits.
+const char* const kShortTempPrefix = ".velquanta.tmp.";
+
+// The mkstemps pattern of the temporary, and the extension after its X's.
+std::string temp_pattern(const std::string& target, std::string* extension) {
+  const std::string base = base_of(target);
+  const std::string folder = target.substr(0, target.size() - base.size());
+  *extension = extension_of(target);
+  const std::string name = base + ".tmp.XXXXXX" + *extension;
+  if (name.size() <= NAME_MAX) return folder + name;
+  if (std::strlen(kShortTempPrefix) + 6 + extension->size() > NAME_MAX) extension->clear();
+  return folder + kShortTempPrefix + "XXXXXX" + *extension;
+}
+
 bool open_temp(OutputFile* f) {
-  const std::string extension = extension_of(f->target);
-  std::string pattern = f->target + ".tmp.XXXXXX" + extension;
+  std::string extension;
+  const std::string pattern = temp_pattern(f->target, &extension);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // Held, so that a stop signal cannot come between the file and its entry.
@@ -90,6 +108,83 @@ bool open_temp(OutputFile* f) {
 }
 
 }  // namespace
+
+std::string output_shown(const std::string& name) {
+  // Control characters: the C0 set, DEL, and the C1 set as UTF-8 encodes it.
+  auto control_at = [&name](size_t i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) return 1;
+    if (c == 0xc2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(name[i + 1]) <= 0x9f)
+      return 2;
+    return 0;
+  };
+  bool plain = true;
+  for (size_t i = 0; i < name.size() && plain; ++i) plain = control_at(i) == 0;
+  if (plain) return name;
+  // The shell's own quoting for such names: pasted back, it names the file.
+  std::string shown = "$'";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const int control = control_at(i);
+    if (c == '\\' || c == '\'') {
+      shown += '\\';
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (control > 0) {
+      for (int k = 0; k < control; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(name[i + k]));
+        shown += hex;
+      }
+      i += static_cast<size_t>(control - 1);
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "'";
+}
+
+std::string output_quoted(const std::string& name) {
+  const std::string shown = output_shown(name);
+  return shown == name ? "'" + name + "'" : shown;
+}
+
+bool output_folder(const std::string& dir) {
+  if (dir.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (mkdir(dir.c_str(), 0777) == 0) return true;
+  if (errno != EEXIST) return false;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
+bool output_probe(OutputFile* f) {
+  switch (f->kind) {
+    case OUTPUT_REPLACED:
+      if (!open_temp(f)) return false;
+      output_discard(f);
+      return true;
+    case OUTPUT_IN_PLACE:
+      // Opening a FIFO would wait for its reader: its permissions tell.
+      return access(f->target.c_str(), W_OK) == 0;
+    case OUTPUT_STDOUT:
+      return true;
+  }
+  return false;
+}
 
 bool output_look(OutputFile* f, const std::string& path) {
   *f = OutputFile();
@@ -147,7 +242,7 @@ bool output_distinct(const std::vector<const OutputFile*>& files, std::string* m
   for (size_t i = 0; i < files.size(); ++i)
     for (size_t j = i + 1; j < files.size(); ++j)
       if (output_same_file(*files[i], *files[j])) {
-        *message = files[i]->path + " and " + files[j]->path + " are the same file";
+        *message = output_shown(files[i]->path) + " and " + output_shown(files[j]->path) + " are the same file";
         return false;
       }
   return true;
@@ -216,6 +311,10 @@ void output_discard(OutputFile* f) {
   errno = e;
 }
 
-std::string output_failure(const OutputFile& f, int error) {
-  return "cannot write " + f.path + ": " + std::strerror(error);
+std::string output_failure(const std::string& path, const std::string& reason) {
+  return "cannot write " + output_shown(path) + ": " + reason;
 }
+
+std::string output_failure(const std::string& path, int error) { return output_failure(path, std::strerror(error)); }
+
+std::string output_failure(const OutputFile& f, int error) { return output_failure(f.path, error); }

@@ -1,8 +1,10 @@
 // A tool's output is the user's file. What the name is decides how it is
 // written:
 // - a regular file or a new name: into a temporary beside it (same
-//   directory, so the rename is atomic; same extension, so tools that go by
-//   it, like ffmpeg, pick the right format), renamed over it only when
+//   directory, so the rename is atomic; a short hidden name where the
+//   output's own name leaves no room for more, so that any name the file
+//   system takes can be an output; same extension, so tools that go by it,
+//   like ffmpeg, pick the right format), renamed over it only when
 //   complete, so an older file stays whole until then;
 // - a symlink: followed, and the file it leads to is the one replaced (the
 //   link stays a link);
@@ -10,7 +12,13 @@
 //   replaced;
 // - "-": standard output, written in place (it may be a pipe).
 // Failing calls return false with errno set; messages name `path`, the
-// user's name, never the temporary.
+// user's name, never the temporary, and show it through output_shown.
+//
+// One rule for every tool, checked before anything is drawn or rendered:
+// an output folder the user names (a folder of pictures) is made when it is
+// missing, as one level below a folder that must exist; the folder of an
+// output file must exist; and an output that cannot be written (no
+// permission, a read-only file system, a name too long) fails at once.
 #pragma once
 #include <sys/types.h>
 
@@ -42,6 +50,22 @@ struct OutputFile {
 // a symlink loop (ELOOP) and the like.
 bool output_look(OutputFile* f, const std::string& path);
 
+// A name as messages show it: as it is, or, when it holds a control
+// character (a newline, an escape), in the shell's $'...' quoting, so that a
+// message stays one line and the name pasted back names the file.
+std::string output_shown(const std::string& name);
+// The same in quotes either way: 'name' or $'...'.
+std::string output_quoted(const std::string& name);
+
+// The output folder dir, made when it is missing (its parent must exist);
+// false with errno set (ENOTDIR when it is something else).
+bool output_folder(const std::string& dir);
+
+// Whether a looked-at output can be written, tried before any work: a
+// replaced file by making its temporary and removing it again, a device or
+// FIFO by its permissions. False with errno set.
+bool output_probe(OutputFile* f);
+
 // Same file under two names: the same device and inode, or, for new names,
 // the same resolved path; standard output is the file it is redirected to.
 bool output_same_file(const OutputFile& a, const OutputFile& b);
@@ -64,5 +88,8 @@ bool output_commit(OutputFile* f);
 // stays as it was. Safe to call on an output never opened or already done.
 void output_discard(OutputFile* f);
 
-// "cannot write PATH: REASON", with the user's path and errno's text.
+// "cannot write PATH: REASON", with the user's path as shown and errno's
+// text (or a reason of the caller's).
 std::string output_failure(const OutputFile& f, int error);
+std::string output_failure(const std::string& path, int error);
+std::string output_failure(const std::string& path, const std::string& reason);

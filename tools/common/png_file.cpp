@@ -45,7 +45,7 @@ bool png_write_rgb(OutputFile* f, const uint8_t* rgb, int width, int height, boo
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    *error = sink.error != 0 ? output_failure(*f, sink.error) : "cannot write " + f->path + ": " + png_message;
+    *error = sink.error != 0 ? output_failure(*f, sink.error) : output_failure(f->path, png_message);
     return false;
   }
   png_set_write_fn(png, &sink, write_bytes, flush_nothing);

@@ -92,14 +92,14 @@ sf_count_t tell(void* user) {
 
 std::string failure(const SoundOut* s) {
   if (s->error != 0) return output_failure(*s->file, s->error);
-  return "cannot write " + s->file->path + ": " + sf_strerror(s->sf);
+  return output_failure(s->file->path, sf_strerror(s->sf));
 }
 
 }  // namespace
 
 bool sound_format_for(const OutputFile& f, bool pcm16, int* format, std::string* error) {
-  const std::string& path = f.path;
-  std::string ext = lower_extension(path);
+  const std::string path = output_shown(f.path);
+  std::string ext = lower_extension(f.path);
   // A device, a FIFO or standard output needs no name of a format.
   if (ext.empty() && f.kind != OUTPUT_REPLACED) ext = ".wav";
   int major = 0, sub = 0;
@@ -117,7 +117,7 @@ bool sound_format_for(const OutputFile& f, bool pcm16, int* format, std::string*
     major = SF_FORMAT_OGG;
     sub = SF_FORMAT_VORBIS;
   } else {
-    *error = path + (ext.empty() ? ": no sound file extension" : ": unknown sound file extension '" + ext + "'") +
+    *error = path + (ext.empty() ? ": no sound file extension" : ": unknown sound file extension " + output_quoted(ext)) +
              " (use .wav, .flac or .ogg)";
     return false;
   }
@@ -152,7 +152,7 @@ bool sound_open(SoundOut* s, OutputFile* f, int format, sf_count_t frames_expect
   info.format = format;
   s->sf = sf_open_virtual(&io, SFM_WRITE, &info, s);
   if (s->sf == nullptr) {
-    *error = s->error != 0 ? output_failure(*f, s->error) : "cannot write " + f->path + ": " + sf_strerror(nullptr);
+    *error = s->error != 0 ? output_failure(*f, s->error) : output_failure(f->path, sf_strerror(nullptr));
     return false;
   }
   sf_command(s->sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -181,7 +181,7 @@ bool sound_close(SoundOut* s, std::string* error) {
     if (ok && (closed != 0 || s->error != 0)) {
       ok = false;
       *error = s->error != 0 ? output_failure(*s->file, s->error)
-                             : "cannot write " + s->file->path + ": " + sf_error_number(closed);
+                             : output_failure(s->file->path, sf_error_number(closed));
     }
   }
   if (ok && s->in_memory) {

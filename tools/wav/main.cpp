@@ -49,7 +49,7 @@ std::string parse(int argc, char** argv, Options* o) {
       o->envelopes = argv[++i];
       o->has_envelopes = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' (" + kUsage + ")";
+      return "unknown option " + output_quoted(a) + " (" + kUsage + ")";
     } else if (!have_sound) {
       o->sound = a;
       have_sound = true;
@@ -141,11 +141,11 @@ int run(const Options& o) {
   } catch (const std::bad_alloc&) {
     output_discard(&sound);
     output_discard(&envelopes);
-    return fail(1, "not enough memory to render the song; nothing written to " + o.sound);
+    return fail(1, "not enough memory to render the song; nothing written to " + output_shown(o.sound));
   } catch (const std::exception& e) {
     output_discard(&sound);
     output_discard(&envelopes);
-    return fail(1, std::string("cannot render the song (") + e.what() + "); nothing written to " + o.sound);
+    return fail(1, std::string("cannot render the song (") + e.what() + "); nothing written to " + output_shown(o.sound));
   }
 
   bool ok = write_sound(&sound, format, song.data(), o.pcm16, &error);
@@ -167,8 +167,8 @@ int run(const Options& o) {
     output_discard(&envelopes);
     return fail(1, error);
   }
-  std::fprintf(stderr, "wrote %s (%d frames, %s)%s%s\n", o.sound.c_str(), SYNTH_SONG_FRAMES, describe(format),
-               o.has_envelopes ? " and " : "", o.envelopes.c_str());
+  std::fprintf(stderr, "wrote %s (%d frames, %s)%s%s\n", output_shown(o.sound).c_str(), SYNTH_SONG_FRAMES,
+               describe(format), o.has_envelopes ? " and " : "", output_shown(o.envelopes).c_str());
   return 0;
 }
 
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     return run(o);
   } catch (const std::bad_alloc&) {
     // Short of memory while writing: the stop path removes the temporaries.
-    fail(1, "not enough memory to write " + o.sound);
+    fail(1, "not enough memory to write " + output_shown(o.sound));
     stop_exit(1);
   }
 }
