@@ -89,15 +89,28 @@ void scratch_remove(ScratchFile& f) {
   f.path.clear();
 }
 
+// How the stream's colours are to be read: primaries, transfer, matrix and
+// range, in the names ffmpeg's frame parameters and its encoder options
+// both take, but for the matrix of RGB ("gbr" to the one, "rgb" to the other).
+struct ColourTags {
+  const char *primaries, *transfer, *matrix, *range;
+  const char* encoder_matrix;
+};
 // The BT.709 matrix at video range, the convention of HD video and of the
-// sites that show it, and the stream tagged with it, so that every player
-// turns it back into the same colours. The frames are sRGB, whose
-// primaries are BT.709's.
-static const std::vector<const char*> kVideoColour = {"-colorspace", "bt709", "-color_primaries", "bt709",
-                                                       "-color_trc", "bt709", "-color_range", "tv"};
+// sites that show it, so that every player turns it back into the same
+// colours. The frames are sRGB, whose primaries are BT.709's.
+static const ColourTags kVideoColour = {"bt709", "bt709", "bt709", "tv", "bt709"};
 // The lossless video keeps the frames' own RGB, tagged as the sRGB it is.
-static const std::vector<const char*> kLosslessColour = {"-colorspace", "rgb", "-color_primaries", "bt709",
-                                                          "-color_trc", "iec61966-2-1", "-color_range", "pc"};
+static const ColourTags kLosslessColour = {"bt709", "iec61966-2-1", "gbr", "pc", "rgb"};
+
+// The tags on every frame (a filter: the encoder takes them from the frames)
+// and on the encoder (which some muxers read).
+static void tag_colour(std::vector<std::string>& cmd, std::string filters, const ColourTags& c) {
+  filters += std::string(filters.empty() ? "" : ",") + "setparams=color_primaries=" + c.primaries +
+             ":color_trc=" + c.transfer + ":colorspace=" + c.matrix + ":range=" + c.range;
+  cmd.insert(cmd.end(), {"-vf", filters, "-color_primaries", c.primaries, "-color_trc", c.transfer, "-colorspace",
+                         c.encoder_matrix, "-color_range", c.range});
+}
 
 // ffmpeg takes a name that starts with "-" for an option, and one with a
 // colon for a protocol: through the file protocol a name is just a name.
@@ -126,7 +139,7 @@ static std::vector<std::string> encoder_command(const CaptureArgs& args, const s
   if (args.lossless) {
     // Planar RGB holds the frames' own bytes; slices let it use the cores.
     cmd.insert(cmd.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "12", "-pix_fmt", "gbrp"});
-    cmd.insert(cmd.end(), kLosslessColour.begin(), kLosslessColour.end());
+    tag_colour(cmd, "", kLosslessColour);
   } else {
     std::string filters;
     if (args.width != 1024 || args.height != 768) {
@@ -135,11 +148,11 @@ static std::vector<std::string> encoder_command(const CaptureArgs& args, const s
       filters = "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease:flags=lanczos,pad=" + w + ":" + h +
                 ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,";
     }
-    filters += "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
-    cmd.insert(cmd.end(), {"-vf", filters});
+    filters += std::string("scale=out_color_matrix=") + kVideoColour.matrix + ":out_range=" + kVideoColour.range +
+               ",format=yuv420p";
+    tag_colour(cmd, filters, kVideoColour);
     cmd.insert(cmd.end(), container.video.begin(), container.video.end());
     cmd.insert(cmd.end(), {"-pix_fmt", "yuv420p"});
-    cmd.insert(cmd.end(), kVideoColour.begin(), kVideoColour.end());
   }
   cmd.insert(cmd.end(), container.audio.begin(), container.audio.end());
   if (container.index_at_end) {
