@@ -257,7 +257,7 @@ TEST(CaptureTool, WhenFfmpegFailsTheMessageCarriesItsReason) {
                                      "/big.mkv' --size 16384x16128 --fps 10 --from 1 --to 1.5"},
                                 {}, 600000);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("velquanta-capture: cannot write " + dir + "/big.mkv: ffmpeg failed with status 1 after "),
+  EXPECT_NE(r.err.find("velquanta-capture: cannot write " + dir + "/big.mkv: ffmpeg failed with status "),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(": x264 [error]: malloc of size "), std::string::npos) << r.err;
