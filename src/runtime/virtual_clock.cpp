@@ -39,9 +39,23 @@ int32_t device_position(int64_t total) {
   return static_cast<int32_t>((total - 1) % SYNTH_SONG_FRAMES + 1);
 }
 
+int32_t first_paused_position() {
+  static const int32_t first = [] {
+    int32_t p = static_cast<int32_t>(MUSIC_PAUSE_TIME * 44550.0) - 2;
+    while (!music_paused_at(music_time(p))) ++p;
+    return p;
+  }();
+  return first;
+}
+
 int32_t clock_position(VirtualClock& clock, int64_t frame) {
   if (clock.paused) return clock.frozen_position;
   int64_t total = steady_total(frame, clock.rate);
+  // Frames far apart may step over the stretch between the pause and the
+  // song's end: no frame saw the pause, and the device would start the song
+  // over. The show still ends paused, the audio stopped where the pause
+  // falls, so the frame sees that position.
+  if (total > SYNTH_SONG_FRAMES) total = first_paused_position();
   int32_t position = device_position(total);
   if (music_paused_at(music_time(position))) {
     clock.paused = true;

@@ -33,8 +33,12 @@ int64_t steady_total(int64_t frame, FrameRate rate);
 // device starts over, as the audio callback does.
 int32_t device_position(int64_t total);
 
+// The first playback position whose music time reaches the pause time.
+int32_t first_paused_position();
 // The position frame k sees; pauses the clock for good once the music time
-// of a frame reaches the pause time.
+// of a frame reaches the pause time. A frame past the song's end that no
+// frame before reached the pause in sees the first paused position: the
+// device never starts the song over.
 int32_t clock_position(VirtualClock& clock, int64_t frame);
 
 // The audio a viewer hears: the song as the device gets it until the pause,
@@ -42,5 +46,5 @@ int32_t clock_position(VirtualClock& clock, int64_t frame);
 // interleaved stereo.
 void audio_track(const float* song, int64_t pause_total, int64_t first, int64_t count, int16_t* out);
 // Frames played before a capture at this rate pauses the audio (the whole
-// show's length when it never does).
+// show's length for a range too short to reach the pause).
 int64_t pause_total(FrameRate rate);

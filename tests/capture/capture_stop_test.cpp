@@ -84,7 +84,7 @@ TEST(CaptureStop, SignalsEndTheCaptureWith128PlusTheSignalAndKeepTheOlderVideo) 
   }
 }
 
-TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesOnlyWholeFrames) {
+TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesWholeFramesWithTheSoundtrackAndChapters) {
   Scene s;
   const std::string frames = s.dir + "/frames";
   mkdir(frames.c_str(), 0755);
@@ -95,8 +95,9 @@ TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesOnlyWholeFrames) {
   ProcessResult r = wait_process(p, 120000);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
-  EXPECT_EQ(read_file(frames + "/soundtrack.wav"), "older sound");
-  EXPECT_FALSE(has_name_starting(frames, "chapters"));
+  // The soundtrack and the chapters come whole before the first frame.
+  EXPECT_EQ(read_file(frames + "/soundtrack.wav").substr(0, 4), "RIFF");
+  EXPECT_EQ(read_file(frames + "/chapters.txt").rfind("0:00:00.000 Intro\n", 0), 0u);
   for (const std::string& name : list_dir(frames)) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
   EXPECT_EQ(list_dir(s.scratch), std::vector<std::string>{});
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "capture_args.h"
@@ -59,12 +60,40 @@ TEST(VirtualClock, PastTheSongsEndTheDeviceStartsOver) {
   EXPECT_EQ(device_position(SYNTH_SONG_FRAMES), SYNTH_SONG_FRAMES);
   EXPECT_EQ(device_position(SYNTH_SONG_FRAMES + 1), 1);
   EXPECT_EQ(device_position(2 * SYNTH_SONG_FRAMES + 5), 5);
-  // At two frames a second no frame lands between 164.9 and the song's end,
-  // so the audio never pauses and starts over, as it would in the demo.
-  EXPECT_EQ(pause_total({2, 1}), steady_total(336, {2, 1}));
+}
+
+TEST(VirtualClock, TheFirstPausedPositionIsWhereTheMusicTimeReachesThePause) {
+  // 7,346,295 / 44550 is 164.9 exactly, but a float just below it.
+  EXPECT_EQ(first_paused_position(), 7346296);
+}
+
+// At a low rate frames step over the 0.27 s between the pause and the
+// song's end (at two a second: 7,342,650 samples by frame 333, 7,364,700 by
+// 334, past the song's 7,358,400). Such a frame sees the audio paused where
+// the pause falls, never the song's start again, and the track stops there.
+TEST(VirtualClock, AtEveryRateTheShowEndsPausedWithoutStartingTheSongOver) {
+  const FrameRate rates[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 2}, {24000, 1001}, {60, 1}, {1000, 1}};
+  for (const FrameRate& rate : rates) {
+    const std::string name = std::to_string(rate.num) + "/" + std::to_string(rate.den);
+    VirtualClock clock{rate};
+    int32_t last = 0;
+    const int64_t end = end_frame(SHOW_END_TIME, rate);
+    for (int64_t k = 0; k < end; ++k) {
+      const int32_t position = clock_position(clock, k);
+      ASSERT_GE(position, last) << name << ": frame " << k << " goes back in the song";
+      last = position;
+    }
+    EXPECT_TRUE(clock.paused) << name;
+    EXPECT_GE(clock.frozen_position, first_paused_position()) << name;
+    EXPECT_LE(pause_total(rate), SYNTH_SONG_FRAMES) << name;
+  }
+  // Two a second: frame 334 is the first past the song's end.
   VirtualClock clock{{2, 1}};
-  EXPECT_EQ(clock_position(clock, 334), 334 * 22050 - SYNTH_SONG_FRAMES);
+  EXPECT_EQ(clock_position(clock, 333), 333 * 22050);
   EXPECT_FALSE(clock.paused);
+  EXPECT_EQ(clock_position(clock, 334), first_paused_position());
+  EXPECT_TRUE(clock.paused);
+  EXPECT_EQ(pause_total({2, 1}), first_paused_position());
 }
 
 TEST(VirtualClock, AudioTrackIsTheDevicesSamplesUpToThePauseThenSilence) {
@@ -115,6 +144,46 @@ TEST(CaptureArgs, RejectsBadArgumentsWithOneLine) {
       {{"--frames", "dir", "--lossless"}, false},
       {{"--lossless", "--out", "a.mp4"}, false},
       {{"--lossless", "--size", "1920x1440"}, false},
+      // Rates from one a second.
+      {{"--fps", "1"}, true},
+      {{"--fps", "1001/1001"}, true},
+      {{"--fps", "1/2"}, false},
+      {{"--fps", "999/1000"}, false},
+      {{"--fps", "1/1000000"}, false},
+      // Times in decimal only.
+      {{"--from", "17.5"}, true},
+      {{"--from", ".5"}, true},
+      {{"--from", "17."}, true},
+      {{"--from", "0x10"}, false},
+      {{"--from", "1e1"}, false},
+      {{"--from", "+3"}, false},
+      {{"--from", "."}, false},
+      {{"--to", "inf"}, false},
+      {{"--to", "nan"}, false},
+      // Sizes the encoders take, up to ffmpeg's largest picture.
+      {{"--size", "2x2"}, true},
+      {{"--size", "16384x16128"}, true},
+      {{"--size", "16384x16130"}, false},
+      {{"--size", "16386x16"}, false},
+      {{"--size", "16x16386"}, false},
+      {{"--size", "100000x100000"}, false},
+      {{"--size", "0x0"}, false},
+      // The container by the extension, and what it holds.
+      {{"--out", "a.mp4"}, true},
+      {{"--out", "a.MOV"}, true},
+      {{"--out", "a.webm"}, true},
+      {{"--out", "video"}, true},
+      {{"--out", "-x.mkv"}, true},
+      {{"--out", "a.avi"}, false},
+      {{"--out", "a.wav"}, false},
+      {{"--out", "a.mp3"}, false},
+      {{"--out", "a.mkv.part"}, false},
+      {{"--lossless", "--out", "a.mov"}, false},
+      {{"--lossless", "--out", "a.webm"}, false},
+      {{"--lossless", "--out", "a.MKV"}, true},
+      {{"--chapters", "list.txt"}, true},
+      {{"--chapters", ""}, false},
+      {{"--frames", "dir", "--chapters", "list.txt"}, false},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv{const_cast<char*>("velquanta-capture")};
@@ -130,6 +199,27 @@ TEST(CaptureArgs, RejectsBadArgumentsWithOneLine) {
       EXPECT_EQ(error.find('\n'), std::string::npos);
     }
   }
+}
+
+TEST(CaptureArgs, TheContainerFollowsTheExtension) {
+  struct Case {
+    const char* name;
+    const char* muxer;  // nullptr: refused
+  };
+  const Case cases[] = {{"show.mkv", "matroska"}, {"show.mp4", "mp4"},     {"dir.v/show.MOV", "mov"},
+                        {"show.webm", "webm"},    {"-", "matroska"},       {"dir.mp4/video", "matroska"},
+                        {".mp4", "matroska"},     {"show.avi", nullptr},   {"show.ogg", nullptr}};
+  for (const Case& c : cases) {
+    const Container* container = container_for(c.name);
+    if (!c.muxer) {
+      EXPECT_EQ(container, nullptr) << c.name;
+    } else {
+      ASSERT_NE(container, nullptr) << c.name;
+      EXPECT_STREQ(container->muxer, c.muxer) << c.name;
+    }
+  }
+  EXPECT_EQ(name_stem("dir.v/show.MP4"), "dir.v/show");
+  EXPECT_EQ(name_stem("dir.v/show"), "dir.v/show");
 }
 
 TEST(CaptureArgs, RateIsKeptAsTheFractionGiven) {

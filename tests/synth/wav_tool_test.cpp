@@ -98,7 +98,17 @@ TEST(WavTool, FloatFileAndEnvelopeTableHoldTheRenderedValuesExactly) {
   std::string wav = scratch_dir() + "/song.wav", env = scratch_dir() + "/env.f32";
   ProcessResult r = run_tool({wav, "--envelopes", env});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("rendering: 10%"), std::string::npos) << "progress on standard error";
+  // A line at each further tenth, its share that of the ticks it counts.
+  EXPECT_NE(r.err.find("rendering: 100% (" + std::to_string(SYNTH_TICKS) + "/" + std::to_string(SYNTH_TICKS) + " ticks"),
+            std::string::npos)
+      << "progress on standard error: " << r.err;
+  int lines = 0;
+  for (size_t at = 0; (at = r.err.find("rendering: ", at)) != std::string::npos; ++at, ++lines) {
+    int percent = 0, done = 0, total = 0;
+    ASSERT_EQ(sscanf(r.err.c_str() + at, "rendering: %d%% (%d/%d ticks", &percent, &done, &total), 3);
+    EXPECT_EQ(percent, done * 100 / total) << r.err.substr(at, 40);
+  }
+  EXPECT_LE(lines, 10) << r.err;
   // Each tenth logged has a rate, however soon it came.
   EXPECT_EQ(r.err.find(" 0.0 ticks/s"), std::string::npos) << r.err;
   EXPECT_TRUE(holds_the_song(wav));

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,6 +13,7 @@
 
 #include "capture_args.h"
 #include "chapters.h"
+#include "containers.h"
 #include "output_file.h"
 #include "outputs.h"
 #include "pipeline.h"
@@ -41,6 +44,7 @@ struct Capture {
   CaptureArgs args;
   int64_t first = 0, end = 0;
   OutputFile video, wav, chapters;
+  std::string chapters_left_out;  // why a video has no list beside it, for the closing line
   EncoderInputs inputs;
   VideoEncoder encoder;
 };
@@ -81,9 +85,43 @@ bool distinct_frame_outputs(const Capture& c, std::string& error) {
   return output_distinct(looked, &error);
 }
 
+// The longest name the folder of path takes.
+long longest_name_in_folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const long longest = pathconf(dir.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? longest : NAME_MAX;
+}
+
+// The chapter list beside a video file: the one --chapters names, or
+// NAME.chapters.txt beside NAME.EXT; none beside a video written in place,
+// nor where that name would be longer than the folder takes (the video's
+// own name may be as long as that), which the closing line then says.
+std::string chapters_name(Capture& c) {
+  if (c.args.chapters_given) return c.args.chapters;
+  if (c.video.kind != OUTPUT_REPLACED) return "";
+  const std::string beside = name_stem(c.args.out) + ".chapters.txt";
+  const size_t slash = beside.rfind('/');
+  const size_t base = beside.size() - (slash == std::string::npos ? 0 : slash + 1);
+  if (static_cast<long>(base) <= longest_name_in_folder_of(beside)) return beside;
+  c.chapters_left_out = "; no chapter list beside it, since " + output_shown(beside.substr(slash + 1)) +
+                        " would be too long a name there (--chapters names one)";
+  return "";
+}
+
+bool claim_video_outputs(Capture& c, std::string& error) {
+  if (!output_look(&c.video, c.args.out)) return error = output_failure(c.video, errno), false;
+  const std::string chapters = chapters_name(c);
+  if (!chapters.empty()) {
+    if (!output_look(&c.chapters, chapters)) return error = output_failure(c.chapters, errno), false;
+    if (!output_distinct({&c.video, &c.chapters}, &error)) return false;
+  }
+  return open_output(&c.video, c.args.out, error) && (chapters.empty() || open_output(&c.chapters, chapters, error));
+}
+
 bool claim_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
-  if (!a.frames) return open_output(&c.video, a.out, error);
+  if (!a.frames) return claim_video_outputs(c, error);
   if (!output_folder(a.frames_dir)) {
     error = output_failure(a.frames_dir, errno);
     return false;
@@ -102,19 +140,36 @@ bool write_soundtrack(Capture& c, const std::vector<int16_t>& pcm, std::string& 
   return sound_close(&sound, &error);
 }
 
-// The soundtrack of the range, the chapters, and for a video the encoder.
+bool commit(OutputFile* f, std::string& error) {
+  if (output_commit(f)) return true;
+  error = output_failure(*f, errno);
+  return false;
+}
+
+// Both or neither, whatever signal comes in between.
+bool commit_both(OutputFile* a, OutputFile* b, std::string& error) {
+  stop_hold();
+  bool ok = commit(a, error) && (b->fd < 0 || commit(b, error));
+  stop_release();
+  return ok;
+}
+
+// The chapter list, the soundtrack of the range and, for a video, the
+// encoder. A frames capture has its soundtrack and chapters whole before
+// the first frame, so that a capture stopped halfway has them with the
+// frames it finished.
 bool prepare_outputs(Capture& c, std::string& error) {
   const CaptureArgs& a = c.args;
+  std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps);
+  if (c.chapters.fd >= 0 && !output_write(&c.chapters, text.data(), text.size()))
+    return error = output_failure(c.chapters, errno), false;
   if (!a.frames) {
     const std::string written = c.video.kind == OUTPUT_REPLACED ? c.video.temp : "";
     if (start_video(a, c.first, c.end, written, c.video.fd, c.inputs, c.encoder, error)) return true;
     error = output_failure(a.out, error);
     return false;
   }
-  std::string text = chapters_text(capture_chapters(a.fps, c.first, c.end), a.fps);
-  if (!write_soundtrack(c, range_soundtrack(a.fps, c.first, c.end), error)) return false;
-  if (!output_write(&c.chapters, text.data(), text.size())) return error = output_failure(c.chapters, errno), false;
-  return true;
+  return write_soundtrack(c, range_soundtrack(a.fps, c.first, c.end), error) && commit_both(&c.wav, &c.chapters, error);
 }
 
 bool store_video_frame(void* target, int64_t, const uint8_t* rows, std::string& error) {
@@ -126,26 +181,14 @@ bool store_png_frame(void* target, int64_t k, const uint8_t* rows, std::string& 
   return png_save_rgb(frame_name(c.args.frames_dir, k), rows, kCaptureWidth, kCaptureHeight, true, &error);
 }
 
-bool commit(OutputFile* f, std::string& error) {
-  if (output_commit(f)) return true;
-  error = output_failure(*f, errno);
-  return false;
-}
-
 bool finish_outputs(Capture& c, std::string& error) {
-  if (c.args.frames) {
-    // Both or neither, whatever signal comes in between.
-    stop_hold();
-    bool ok = commit(&c.wav, error) && commit(&c.chapters, error);
-    stop_release();
-    return ok;
-  }
+  if (c.args.frames) return true;
   std::string encoder_error;
   if (!finish_encoder(c.encoder, encoder_error)) {
     error = output_failure(c.args.out, encoder_error);
     return false;
   }
-  return commit(&c.video, error);
+  return commit_both(&c.video, &c.chapters, error);
 }
 
 // SDL, Xlib and the GL driver may end the process with exit() on their own
@@ -194,7 +237,7 @@ int capture_show(Capture& c) {
     return fail(1, error);
   }
 
-  Progress progress = progress_start("capturing", "frames", c.end);
+  const auto started = std::chrono::steady_clock::now();
   FrameRun run;
   run.rate = a.fps;
   run.first = c.first;
@@ -202,9 +245,9 @@ int capture_show(Capture& c) {
   run.serial = a.serial;
   run.store = a.frames ? store_png_frame : store_video_frame;
   run.target = &c;
-  run.progress = &progress;
+  run.progress = true;
   RunEnd end = run_frames(run, error);
-  double seconds = progress_end(progress);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (end == RunEnd::window_closed) window_closed(written);
   if (end == RunEnd::failed) {
     if (!a.frames && c.encoder.pid > 0) {
@@ -221,9 +264,12 @@ int capture_show(Capture& c) {
     return fail(1, error);
   }
   discard_all(c);
-  fprintf(stderr, "velquanta-capture: %lld frames to %s (%lld drawn in %.1f s, %.1f a second)\n",
-          static_cast<long long>(c.end - c.first), written.c_str(), static_cast<long long>(c.end), seconds,
-          seconds > 0 ? c.end / seconds : 0.0);
+  const std::string beside = a.frames                  ? ""
+                             : c.chapters.path.empty() ? c.chapters_left_out
+                                                       : ", chapters in " + output_shown(c.chapters.path);
+  fprintf(stderr, "velquanta-capture: %lld %s to %s%s (%lld drawn in %.1f s, %.1f a second)\n",
+          static_cast<long long>(c.end - c.first), progress_units("frame", c.end - c.first).c_str(), written.c_str(),
+          beside.c_str(), static_cast<long long>(c.end), seconds, seconds > 0 ? c.end / seconds : 0.0);
   return 0;
 }
 

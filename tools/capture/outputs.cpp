@@ -89,40 +89,79 @@ void scratch_remove(ScratchFile& f) {
   f.path.clear();
 }
 
-static std::string extension_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return path.substr(dot);
+// How the stream's colours are to be read: primaries, transfer, matrix and
+// range, in the names ffmpeg's frame parameters and its encoder options
+// both take, but for the matrix of RGB ("gbr" to the one, "rgb" to the other).
+struct ColourTags {
+  const char *primaries, *transfer, *matrix, *range;
+  const char* encoder_matrix;
+};
+// The BT.709 matrix at video range, the convention of HD video and of the
+// sites that show it, so that every player turns it back into the same
+// colours. The frames are sRGB, whose primaries are BT.709's.
+static const ColourTags kVideoColour = {"bt709", "bt709", "bt709", "tv", "bt709"};
+// The lossless video keeps the frames' own RGB, tagged as the sRGB it is.
+static const ColourTags kLosslessColour = {"bt709", "iec61966-2-1", "gbr", "pc", "rgb"};
+
+// The tags on every frame (a filter: the encoder takes them from the frames)
+// and on the encoder (which some muxers read).
+static void tag_colour(std::vector<std::string>& cmd, std::string filters, const ColourTags& c) {
+  filters += std::string(filters.empty() ? "" : ",") + "setparams=color_primaries=" + c.primaries +
+             ":color_trc=" + c.transfer + ":colorspace=" + c.matrix + ":range=" + c.range;
+  cmd.insert(cmd.end(), {"-vf", filters, "-color_primaries", c.primaries, "-color_trc", c.transfer, "-colorspace",
+                         c.encoder_matrix, "-color_range", c.range});
+}
+
+// ffmpeg takes a name that starts with "-" for an option, and one with a
+// colon for a protocol: through the file protocol a name is just a name.
+static std::string ffmpeg_file_name(const std::string& path) { return "file:" + path; }
+
+// ISO media time units a second for the video: a multiple of the rate's
+// numerator, so that every frame lasts a whole number of them, doubled up
+// to at least 10,000 as ffmpeg does for the edits the audio needs.
+static int64_t video_timescale(FrameRate rate) {
+  int64_t scale = rate.num;
+  while (scale < 10000) scale *= 2;
+  return scale;
 }
 
 static std::vector<std::string> encoder_command(const CaptureArgs& args, const std::string& audio_path,
-                                         const std::string& chapters_path, const std::string& out_path) {
+                                                const std::string& chapters_path, const std::string& out_path,
+                                                bool in_place) {
+  const Container& container = *container_for(args.out);
   const std::string rate = std::to_string(args.fps.num) + "/" + std::to_string(args.fps.den);
   std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "1024x768",
                                   "-framerate", rate, "-i", "pipe:0",
-                                  "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", audio_path,
-                                  "-f", "ffmetadata", "-i", chapters_path,
+                                  "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", ffmpeg_file_name(audio_path),
+                                  "-f", "ffmetadata", "-i", ffmpeg_file_name(chapters_path),
                                   "-map", "0:v", "-map", "1:a", "-map_chapters", "2"};
-  if (args.width != 1024 || args.height != 768) {
-    // Scaled to fit and pillarboxed (or letterboxed) where the aspect differs.
-    std::string w = std::to_string(args.width), h = std::to_string(args.height);
-    cmd.insert(cmd.end(), {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease:flags=lanczos,"
-                                  "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1"});
-  }
   if (args.lossless) {
     // Planar RGB holds the frames' own bytes; slices let it use the cores.
     cmd.insert(cmd.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "12", "-pix_fmt", "gbrp"});
+    tag_colour(cmd, "", kLosslessColour);
   } else {
-    // Visually lossless H.264 that every player takes.
-    cmd.insert(cmd.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "12", "-pix_fmt", "yuv420p"});
+    std::string filters;
+    if (args.width != 1024 || args.height != 768) {
+      // Scaled to fit and pillarboxed (or letterboxed) where the aspect differs.
+      std::string w = std::to_string(args.width), h = std::to_string(args.height);
+      filters = "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease:flags=lanczos,pad=" + w + ":" + h +
+                ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,";
+    }
+    filters += std::string("scale=out_color_matrix=") + kVideoColour.matrix + ":out_range=" + kVideoColour.range +
+               ",format=yuv420p";
+    tag_colour(cmd, filters, kVideoColour);
+    cmd.insert(cmd.end(), container.video.begin(), container.video.end());
+    cmd.insert(cmd.end(), {"-pix_fmt", "yuv420p"});
   }
-  cmd.insert(cmd.end(), {"-c:a", "flac"});
-  // A name without the extension (a pipe, a device) still gets Matroska.
-  std::string ext = extension_of(args.out);
-  if (args.lossless || ext.empty() || ext == ".mkv") cmd.insert(cmd.end(), {"-f", "matroska"});
-  cmd.push_back(out_path);
+  cmd.insert(cmd.end(), container.audio.begin(), container.audio.end());
+  if (container.index_at_end) {
+    cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(video_timescale(args.fps))});
+    // The index moves to the front of a file, for playing while it loads; a
+    // pipe or a device cannot be read back, and gets fragments instead.
+    cmd.insert(cmd.end(), {"-movflags", in_place ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart"});
+  }
+  cmd.insert(cmd.end(), {"-f", container.muxer, out_path});
   return cmd;
 }
 
@@ -184,7 +223,10 @@ static bool start_encoder(const std::vector<std::string>& command, int out_fd, b
 }
 
 bool encoder_is_slower_half(const CaptureArgs& args) {
-  return !args.frames && static_cast<int64_t>(args.width) * args.height > kCaptureWidth * kCaptureHeight;
+  if (args.frames) return false;
+  const Container* container = container_for(args.out);
+  if (container && container->slower_than_drawing) return true;
+  return static_cast<int64_t>(args.width) * args.height > kCaptureWidth * kCaptureHeight;
 }
 
 void share_cores_with_encoder(const CaptureArgs& args) {
@@ -204,9 +246,10 @@ bool start_video(const CaptureArgs& args, int64_t first, int64_t end, const std:
     return false;
   encoder.user_path = output_shown(args.out);
   // Written in place, ffmpeg knows the file as its descriptor's pipe name.
-  encoder.written_path = written_path.empty() ? "pipe:3" : written_path;
-  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path),
-                       written_path.empty() ? out_fd : -1, !encoder_is_slower_half(args), encoder, error);
+  const bool in_place = written_path.empty();
+  encoder.written_path = in_place ? "pipe:3" : ffmpeg_file_name(written_path);
+  return start_encoder(encoder_command(args, inputs.audio.path, inputs.chapters.path, encoder.written_path, in_place),
+                       in_place ? out_fd : -1, !encoder_is_slower_half(args), encoder, error);
 }
 
 void remove_inputs(EncoderInputs& inputs) {
@@ -248,15 +291,27 @@ bool encode_frame(VideoEncoder& encoder, const uint8_t* rgb, bool bottom_up, std
   return true;
 }
 
+// A line a library of ffmpeg's wrote: "[mp4 @ 0x55d0c0] flac in MP4 ..."
+// (given as "mp4: flac in MP4 ...") or "x264 [error]: ...". It tells the
+// reason; the lines of ffmpeg's own after it tell only what failed then.
+static bool library_line(std::string& line) {
+  if (line.find(" [error]: ") != std::string::npos) return true;
+  const size_t at = line.find(" @ 0x"), close = line.find("] ");
+  if (line[0] != '[' || at == std::string::npos || close == std::string::npos || at > close) return false;
+  line = line.substr(1, at - 1) + ": " + line.substr(close + 2);
+  return true;
+}
+
 // What ffmpeg said of the failure, in the user's terms: its last line about
-// the video's file if there is one (a closing "Conversion failed!" says
-// less), else its last line; `about_the_file` tells which it was.
+// the video's file if there is one, else the first line of a library's,
+// else its last line (a closing "Conversion failed!" says less than
+// either); `about_the_file` tells whether it was about the file.
 static std::string last_words(const VideoEncoder& encoder, bool* about_the_file) {
   *about_the_file = false;
   FILE* f = fopen(encoder.log.path.c_str(), "r");
   if (!f) return "";
   const std::string& written = encoder.written_path;
-  std::string last, about_file, line;
+  std::string last, about_file, reason, line;
   char buffer[1024];
   while (fgets(buffer, sizeof buffer, f)) {
     line = buffer;
@@ -264,10 +319,11 @@ static std::string last_words(const VideoEncoder& encoder, bool* about_the_file)
     if (line.empty()) continue;
     last = line;
     if (!written.empty() && line.find(written) != std::string::npos) about_file = line;
+    if (reason.empty() && library_line(line)) reason = line;
   }
   fclose(f);
   *about_the_file = !about_file.empty();
-  std::string said = about_file.empty() ? last : about_file;
+  std::string said = !about_file.empty() ? about_file : !reason.empty() ? reason : last;
   if (!written.empty() && written != encoder.user_path)
     for (size_t at; (at = said.find(written)) != std::string::npos;) said.replace(at, written.size(), encoder.user_path);
   return said;

@@ -33,8 +33,9 @@ struct EncoderInputs {
   ScratchFile audio, chapters;
 };
 // Scaled up, the encoder's work grows with the pixels and it is the slower
-// half of a video capture; at the picture's own size the two are about as
-// fast (drawing the slower in the first scenes, encoding in some later ones).
+// half of a video capture, as VP9 is at any size; at the picture's own size
+// H.264 and drawing are about as fast (drawing the slower in the first
+// scenes, encoding in some later ones).
 bool encoder_is_slower_half(const CaptureArgs& args);
 // Where it is, the renderer's rasterising threads (llvmpipe's) are held to
 // two fifths of the cores: each frame they rasterise in a burst on every

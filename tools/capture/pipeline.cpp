@@ -63,11 +63,21 @@ RunEnd run_frames(const FrameRun& run, std::string& error) {
   const double started_cpu = run.phases ? process_seconds() : 0;
   PhaseMark mark{nullptr};
   PhaseClock::time_point next_shown = started;
+  // The pre-roll and the range are two phases of the progress line, each
+  // with its own count and rate: the range is read back and stored, and
+  // goes at a pace of its own.
+  Progress preroll, range;
+  Progress* shown = nullptr;  // the phase on the line, ended when the loop is
+  if (run.progress && run.first > 0) shown = &(preroll = progress_start("pre-roll", "frame", run.first));
   for (int64_t k = 0; k < run.end && result == RunEnd::done; ++k) {
     if (k == run.first && run.phases) {
       mark = PhaseMark{run.phases};
       run.phases->preroll = std::chrono::duration<double>(mark.at - started).count();
       run.phases->preroll_cpu = process_seconds() - started_cpu;
+    }
+    if (k == run.first && run.progress) {
+      if (shown) progress_end(*shown);
+      shown = &(range = progress_start("capturing", "frame", run.end - run.first));
     }
     draw_frame(clock, k);
     mark.to(&PhaseTimes::draw);
@@ -86,8 +96,9 @@ RunEnd run_frames(const FrameRun& run, std::string& error) {
     }
     mark.to(&PhaseTimes::swap);
     if (result == RunEnd::done && window_closed()) result = RunEnd::window_closed;
-    if (run.progress) progress_show(*run.progress, k + 1);
+    if (shown) progress_show(*shown, k < run.first ? k + 1 : k + 1 - run.first);
   }
+  if (shown) progress_end(*shown);
   while (result == RunEnd::done && readback_pending(readback))
     if (!hand_over(readback, writer, error)) result = RunEnd::failed;
   // The writer is done with every buffer before the ring goes.

@@ -30,7 +30,7 @@ struct FrameRun {
   bool read_back = true;  // false: the range is drawn only (the benchmark's render stage)
   StoreFrame store = nullptr;
   void* target = nullptr;
-  Progress* progress = nullptr;  // counts every frame drawn, pre-roll too
+  bool progress = false;          // a progress line: the pre-roll, then the range
   PhaseTimes* phases = nullptr;   // when given, summed into
 };
 

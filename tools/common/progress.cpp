@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <exception>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -20,40 +22,41 @@ Progress progress_start(const char* label, const char* unit, int64_t total) {
   p.unit = unit;
   p.total = total;
   p.terminal = isatty(STDERR_FILENO) != 0;
-  p.started = p.drawn = p.mark = Clock::now();
+  p.started = p.drawn = Clock::now();
   return p;
 }
 
-static void update_rate(Progress& p, int64_t done, Clock::time_point now) {
-  double since = seconds_between(p.mark, now);
-  // Over the time so far until the first mark moves, so that a job done in
-  // less than half a second has a rate too; then over half a second or more.
-  if (since <= 0 || (since < 0.5 && p.mark != p.started)) return;
-  p.rate = (done - p.mark_done) / since;
-  if (since > 3.0) {
-    p.mark = now;
-    p.mark_done = done;
-  }
+std::string progress_units(const char* unit, int64_t count) {
+  return count == 1 ? std::string(unit) : std::string(unit) + "s";
 }
 
-static void time_left(const Progress& p, int64_t done, char* text, size_t size) {
-  text[0] = '\0';
-  if (p.rate <= 0) return;
-  long s = static_cast<long>((p.total - done) / p.rate + 0.5);
-  snprintf(text, size, ", %ld:%02ld left", s / 60, s % 60);
+// ", 12.5 frames/s, 0:42 left" from the phase's average rate, or nothing
+// before the first count.
+static std::string rate_and_time_left(const Progress& p, int64_t done, Clock::time_point now) {
+  const double seconds = seconds_between(p.started, now);
+  if (done <= 0 || seconds <= 0) return "";
+  const double rate = done / seconds;
+  const long left = static_cast<long>((p.total - done) / rate + 0.5);
+  char text[96];
+  snprintf(text, sizeof text, ", %.1f %s/s, %ld:%02ld left", rate, progress_units(p.unit, 2).c_str(), left / 60, left % 60);
+  return text;
+}
+
+static int percent_of(const Progress& p, int64_t done) {
+  return p.total > 0 ? static_cast<int>(done * 100 / p.total) : 100;
 }
 
 void progress_show(Progress& p, int64_t done) {
-  Clock::time_point now = Clock::now();
-  update_rate(p, done, now);
-  const int percent = p.total > 0 ? static_cast<int>(done * 100 / p.total) : 100;
-  char left[32];
+  const Clock::time_point now = Clock::now();
+  const long long count = done, total = p.total;
+  const std::string units = progress_units(p.unit, p.total);
   if (!p.terminal) {
-    while (p.tenths < 10 && done * 10 >= (p.tenths + 1) * p.total) {
-      time_left(p, done, left, sizeof left);
-      fprintf(stderr, "%s: %d%% (%lld/%lld %s, %.1f %s/s%s)\n", p.label, ++p.tenths * 10,
-              static_cast<long long>(done), static_cast<long long>(p.total), p.unit, p.rate, p.unit, left);
-    }
+    // One line when a further tenth is reached, however many a step passed.
+    const int tenths = p.total > 0 ? static_cast<int>(done * 10 / p.total) : 10;
+    if (tenths <= p.tenths) return;
+    p.tenths = tenths;
+    fprintf(stderr, "%s: %d%% (%lld/%lld %s%s)\n", p.label, percent_of(p, done), count, total, units.c_str(),
+            rate_and_time_left(p, done, now).c_str());
     return;
   }
   // A few redraws a second are enough for the eye; the last one always shows.
@@ -64,9 +67,9 @@ void progress_show(Progress& p, int64_t done) {
   char bar[width + 1];
   for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
   bar[width] = '\0';
-  time_left(p, done, left, sizeof left);
-  fprintf(stderr, "\r%s [%s] %3d%%  %lld/%lld %s, %.1f %s/s%s ", p.label, bar, percent, static_cast<long long>(done),
-          static_cast<long long>(p.total), p.unit, p.rate, p.unit, left);
+  // Cleared to the line's end: a shorter line leaves nothing of a longer one.
+  fprintf(stderr, "\r%s [%s] %3d%%  %lld/%lld %s%s\033[K", p.label, bar, percent_of(p, done), count, total, units.c_str(),
+          rate_and_time_left(p, done, now).c_str());
   fflush(stderr);
 }
 

@@ -140,7 +140,7 @@ int run(const Options& o) {
   std::vector<float> song;
   try {
     song.resize(static_cast<size_t>(SYNTH_SONG_FRAMES) * 2);
-    Progress progress = progress_start("rendering", "ticks", SYNTH_TICKS);
+    Progress progress = progress_start("rendering", "tick", SYNTH_TICKS);
     progress_while(progress, [&song] { synth_render(song.data()); }, [] { return int64_t{synth_progress()}; });
   } catch (const std::bad_alloc&) {
     output_discard(&sound);
