@@ -18,6 +18,7 @@
 
 #include "capture_run.h"
 #include "process.h"
+#include "x_windows.h"
 
 namespace {
 
@@ -107,13 +108,11 @@ TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
     ASSERT_TRUE(display.ok());
     Scene s;
     Process p = start_capture(s, {}, {display.env()});
-    std::string window;
     ASSERT_TRUE(wait_until([&] {
-      window = shell_output("DISPLAY=" + display.name + " xdotool search --name '^velquanta-capture$' 2>/dev/null | head -n 1");
-      return !window.empty() && (!while_encoding || s.encoding());
-    }));
-    ASSERT_TRUE(close_window(display.name, std::stoul(window)));
-    ProcessResult r = wait_process(p, 120000);
+      return !process_windows(display.name, p, "velquanta-capture").empty() && (!while_encoding || s.encoding());
+    })) << "no window of the capture's" << (while_encoding ? " while it encodes" : "");
+    EXPECT_TRUE(close_process_window(display.name, p, "velquanta-capture", 120000)) << "the capture did not end";
+    ProcessResult r = wait_process(p, 10000);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("velquanta-capture: the window was closed: the capture to " + s.video), std::string::npos)
