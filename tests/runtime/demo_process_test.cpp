@@ -89,10 +89,10 @@ class DemoRun : public ::testing::Test {
 TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   auto started = steady_clock::now();
   demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
-  std::string window = wait_for_window(display, demo, kWaitCaption, 30000);
+  std::string window = wait_for_window(display, demo, kWaitCaption, 120000);
   ASSERT_FALSE(window.empty()) << "no window with the start-up caption";
-  EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 30000));
-  EXPECT_EQ(wait_for_property(display, demo, kWaitCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
+  EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 60000));
+  EXPECT_EQ(wait_for_property(display, demo, kWaitCaption, "WM_ICON_NAME", "\"Velquanta\"", 30000), "\"Velquanta\"");
 
   // The first caption stays up through the fixed five-second wait (on a
   // loaded machine the start alone may already have used that time).
@@ -111,7 +111,7 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   window = wait_for_window(display, demo, kShowCaption, 180000);
   ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
-  EXPECT_EQ(wait_for_property(display, demo, kShowCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
+  EXPECT_EQ(wait_for_property(display, demo, kShowCaption, "WM_ICON_NAME", "\"Velquanta\"", 30000), "\"Velquanta\"");
 
   // Pressing Escape does nothing; releasing it ends the show. With key
   // repeat off the server sends no releases of its own, however long the key

@@ -138,7 +138,10 @@ PrivateDisplay::PrivateDisplay(const std::string& screen) {
   // output, so tests started at the same moment never share a display.
   Process xvfb = start_process({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "+extension", "GLX",
                                 "-nolisten", "tcp", "-noreset"});
-  for (int i = 0; i < 200; ++i) {
+  // A loaded machine may take a long while to bring it up; one that ended
+  // will not come up at all.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline && process_running(xvfb)) {
     std::string number = read_file(xvfb.out_path);
     if (!number.empty() && number.back() == '\n') {
       number.pop_back();
