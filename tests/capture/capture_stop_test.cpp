@@ -103,20 +103,32 @@ TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesOnlyWholeFrames) {
 }
 
 TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
-  for (bool while_encoding : {false, true}) {
-    PrivateDisplay display;
-    ASSERT_TRUE(display.ok());
+  struct Case {
+    const char* when;
+    bool while_encoding;  // else at start-up, while the song is rendered
+    std::vector<std::string> xvfb;
+  };
+  const Case cases[] = {
+      {"at start-up", false, {}},
+      {"while encoding", true, {}},
+      // Where the screen's default visual is not the one OpenGL draws with,
+      // SDL replaces the window it made first while it sets the video mode.
+      {"at start-up, its first window replaced", false, {"-cc", "5"}},
+  };
+  for (const Case& c : cases) {
+    PrivateDisplay display("1280x1024x24", c.xvfb);
+    ASSERT_TRUE(display.ok()) << c.when;
     Scene s;
     Process p = start_capture(s, {}, {display.env()});
     ASSERT_TRUE(wait_until([&] {
-      return !process_windows(display.name, p, "velquanta-capture").empty() && (!while_encoding || s.encoding());
-    })) << "no window of the capture's" << (while_encoding ? " while it encodes" : "");
-    EXPECT_TRUE(close_process_window(display.name, p, "velquanta-capture", 120000)) << "the capture did not end";
+      return !process_windows(display.name, p, "velquanta-capture").empty() && (!c.while_encoding || s.encoding());
+    })) << "no window of the capture's " << c.when;
+    EXPECT_TRUE(close_process_window(display.name, p, "velquanta-capture", 120000)) << "still running " << c.when;
     ProcessResult r = wait_process(p, 10000);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
+    ASSERT_TRUE(r.exited) << c.when;
+    EXPECT_EQ(r.status, 1) << c.when;
     EXPECT_NE(r.err.find("velquanta-capture: the window was closed: the capture to " + s.video), std::string::npos)
-        << r.err;
+        << c.when << ": " << r.err;
     s.expect_untouched();
   }
 }
