@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "demo_harness.h"
-#include "x_windows.h"
 #include "playback.h"
 #include "synth.h"
+#include "x_windows.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ class DemoRun : public ::testing::Test {
   // Waits until the window has shown three more frames: the demo has read
   // its events at least once since anything sent before.
   bool frames_go_on(const std::string& window) {
-    return wait_for_new_pictures(display.name, demo, std::stoul(window), 3, 60000);
+    return !window.empty() && wait_for_new_pictures(display.name, demo, std::stoul(window), 3, 60000);
   }
 
   // Starts the windowed demo and waits for the show to begin.
@@ -128,7 +128,8 @@ TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
 }
 
 TEST_F(DemoRun, QuitEventEndsWithStatus0) {
-  start_show();
+  const std::string window = start_show();
+  ASSERT_TRUE(frames_go_on(window)) << "the show drew no frames";
   kill(demo.pid, SIGTERM);  // SDL turns it into a quit event
   ProcessResult result = wait_process(demo, kEndMs);
   EXPECT_TRUE(result.exited);
