@@ -90,7 +90,9 @@ std::vector<unsigned long> windows_of(Connection& c, const Process& process, con
   return found;
 }
 
-bool send_delete(Connection& c, Window w) {
+// A window gone in the meantime fails the request, harmlessly: the next
+// round looks the windows up again.
+void send_delete(Connection& c, Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = w;
@@ -99,7 +101,7 @@ bool send_delete(Connection& c, Window w) {
   e.xclient.data.l[0] = static_cast<long>(XInternAtom(c.d, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(c.d, w, False, NoEventMask, &e);
-  return c.sync();
+  c.sync();
 }
 
 // Polls ready every 20 ms while the process runs, up to timeout_ms.
@@ -139,6 +141,7 @@ bool close_process_window(const std::string& display, const Process& process, co
       Connection c(display);
       for (unsigned long w : windows_of(c, process, title)) send_delete(c, w);
     }
+    // A second to end before the next round.
     const int left = static_cast<int>(duration_cast<milliseconds>(deadline - steady_clock::now()).count());
     poll_while_running(process, std::max(0, std::min(1000, left)), [] { return false; });
   }
