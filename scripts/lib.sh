@@ -52,9 +52,11 @@ ensure_display() {
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
   export DISPLAY=":$n"
+  # A loaded machine may take a while to bring it up; one that ended will not.
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 600); do
     xdpyinfo >/dev/null 2>&1 && return 0
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
   echo "Xvfb did not start on $DISPLAY" >&2

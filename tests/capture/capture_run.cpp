@@ -1,6 +1,5 @@
 #include "capture_run.h"
 
-#include <X11/Xlib.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -36,21 +35,6 @@ std::string decoded_rgb(const std::string& video) {
   std::string bytes = read_file(raw);
   unlink(raw.c_str());
   return bytes;
-}
-
-bool close_window(const std::string& display, unsigned long window) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) return false;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
-  XCloseDisplay(d);
-  return sent;
 }
 
 bool wait_until(const std::function<bool()>& ready) {

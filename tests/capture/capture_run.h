@@ -19,8 +19,6 @@ void remove_dir(const std::string& dir);
 std::string probe(const std::string& file, const std::string& what);
 // The video stream decoded to RGB rows, frame after frame.
 std::string decoded_rgb(const std::string& video);
-// Sends what a window manager sends when the user closes the window.
-bool close_window(const std::string& display, unsigned long window);
 // Waits for a condition, a long while at most (a loaded machine is slow).
 bool wait_until(const std::function<bool()>& ready);
 // The process id of a child of parent running name, or 0.

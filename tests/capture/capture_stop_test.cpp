@@ -18,6 +18,7 @@
 
 #include "capture_run.h"
 #include "process.h"
+#include "x_windows.h"
 
 namespace {
 
@@ -103,22 +104,32 @@ TEST(CaptureStop, ASignalDuringAFramesCaptureLeavesWholeFramesWithTheSoundtrackA
 }
 
 TEST(CaptureStop, ClosingTheWindowStopsTheCapture) {
-  for (bool while_encoding : {false, true}) {
-    PrivateDisplay display;
-    ASSERT_TRUE(display.ok());
+  struct Case {
+    const char* when;
+    bool while_encoding;  // else at start-up, while the song is rendered
+    std::vector<std::string> xvfb;
+  };
+  const Case cases[] = {
+      {"at start-up", false, {}},
+      {"while encoding", true, {}},
+      // Where the screen's default visual is not the one OpenGL draws with,
+      // SDL replaces the window it made first while it sets the video mode.
+      {"at start-up, its first window replaced", false, {"-cc", "5"}},
+  };
+  for (const Case& c : cases) {
+    PrivateDisplay display("1280x1024x24", c.xvfb);
+    ASSERT_TRUE(display.ok()) << c.when;
     Scene s;
     Process p = start_capture(s, {}, {display.env()});
-    std::string window;
     ASSERT_TRUE(wait_until([&] {
-      window = shell_output("DISPLAY=" + display.name + " xdotool search --name '^velquanta-capture$' 2>/dev/null | head -n 1");
-      return !window.empty() && (!while_encoding || s.encoding());
-    }));
-    ASSERT_TRUE(close_window(display.name, std::stoul(window)));
-    ProcessResult r = wait_process(p, 120000);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
+      return !process_windows(display.name, p, "velquanta-capture").empty() && (!c.while_encoding || s.encoding());
+    })) << "no window of the capture's " << c.when;
+    EXPECT_TRUE(close_process_window(display.name, p, "velquanta-capture", 120000)) << "still running " << c.when;
+    ProcessResult r = wait_process(p, 10000);
+    ASSERT_TRUE(r.exited) << c.when;
+    EXPECT_EQ(r.status, 1) << c.when;
     EXPECT_NE(r.err.find("velquanta-capture: the window was closed: the capture to " + s.video), std::string::npos)
-        << r.err;
+        << c.when << ": " << r.err;
     s.expect_untouched();
   }
 }

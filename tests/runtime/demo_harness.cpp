@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include "x_windows.h"
 
 std::string demo_binary() { return std::string(VELQUANTA_BINARY_DIR) + "/velquanta"; }
 
@@ -16,14 +15,10 @@ static std::string on_display(const PrivateDisplay& display, const std::string& 
   return shell_output("DISPLAY=" + display.name + " " + command + " 2>/dev/null");
 }
 
-std::string wait_for_window(const PrivateDisplay& display, const std::string& title, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string id = on_display(display, "xdotool search --name '^" + title + "$' | head -n 1");
-    if (!id.empty()) return id;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return "";
+std::string wait_for_window(const PrivateDisplay& display, const Process& demo, const std::string& title,
+                            int timeout_ms) {
+  const unsigned long window = wait_for_process_window(display.name, demo, title, timeout_ms);
+  return window ? std::to_string(window) : "";
 }
 
 std::string window_property(const PrivateDisplay& display, const std::string& window, const std::string& property) {

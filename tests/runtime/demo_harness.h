@@ -13,8 +13,11 @@ std::string demo_binary();
 // driver writing to audio_path with the given per-buffer delay.
 std::vector<std::string> demo_env(const PrivateDisplay& display, const std::string& audio_path, int delay_ms);
 
-// Waits until a window titled exactly title exists; returns its id or "".
-std::string wait_for_window(const PrivateDisplay& display, const std::string& title, int timeout_ms);
+// Waits, while the demo runs, until a viewable window of its own is titled
+// exactly title; returns its id or "". Looked up afresh on every call, as SDL
+// may replace the window it shows while it sets the video mode.
+std::string wait_for_window(const PrivateDisplay& display, const Process& demo, const std::string& title,
+                            int timeout_ms);
 // One property of a window as xprop prints its value (without the name).
 std::string window_property(const PrivateDisplay& display, const std::string& window, const std::string& property);
 // Width x height as xwininfo reports them.

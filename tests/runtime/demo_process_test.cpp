@@ -16,6 +16,7 @@
 #include "demo_harness.h"
 #include "playback.h"
 #include "synth.h"
+#include "x_windows.h"
 
 namespace {
 
@@ -23,28 +24,17 @@ using namespace std::chrono;
 
 const char* kWaitCaption = "Velquanta by Ostrane - please wait, precalculating music";
 const char* kShowCaption = "Velquanta by Ostrane";
+// How long a demo told to end may take at most, however loaded the machine.
+const int kEndMs = 60000;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
-
-// Waits, while the demo runs, for a window titled exactly title; returns its
-// id or "". The window is looked up afresh each time, as SDL may replace the
-// window it shows while it sets the video mode.
-std::string wait_for_title(const PrivateDisplay& display, const Process& demo, const std::string& title,
-                           int timeout_ms) {
-  auto deadline = steady_clock::now() + milliseconds(timeout_ms);
-  while (steady_clock::now() < deadline && process_running(demo)) {
-    std::string window = wait_for_window(display, title, 200);
-    if (!window.empty()) return window;
-  }
-  return "";
-}
 
 // Waits for the window titled title to reach the given size.
 bool wait_for_size(const PrivateDisplay& display, const Process& demo, const std::string& title,
                    const std::string& size, int timeout_ms) {
   auto deadline = steady_clock::now() + milliseconds(timeout_ms);
   while (steady_clock::now() < deadline && process_running(demo)) {
-    std::string window = wait_for_window(display, title, 200);
+    std::string window = wait_for_window(display, demo, title, 200);
     if (!window.empty() && window_size(display, window) == size) return true;
     sleep_ms(100);
   }
@@ -59,7 +49,7 @@ std::string wait_for_property(const PrivateDisplay& display, const Process& demo
   auto deadline = steady_clock::now() + milliseconds(timeout_ms);
   std::string seen;
   while (steady_clock::now() < deadline && process_running(demo)) {
-    std::string window = wait_for_window(display, title, 200);
+    std::string window = wait_for_window(display, demo, title, 200);
     if (!window.empty()) seen = window_property(display, window, property);
     if (seen == value) break;
     sleep_ms(100);
@@ -79,12 +69,18 @@ class DemoRun : public ::testing::Test {
     unlink(audio.c_str());
   }
 
+  // Waits until the window has shown three more frames: the demo has read
+  // its events at least once since anything sent before.
+  bool frames_go_on(const std::string& window) {
+    return !window.empty() && wait_for_new_pictures(display.name, demo, std::stoul(window), 3, 60000);
+  }
+
   // Starts the windowed demo and waits for the show to begin.
   std::string start_show(const std::vector<std::string>& more_env = {}) {
     std::vector<std::string> env = demo_env(display, audio, 93);
     env.insert(env.end(), more_env.begin(), more_env.end());
     demo = start_process({demo_binary(), "-w"}, env);
-    std::string window = wait_for_title(display, demo, kShowCaption, 180000);
+    std::string window = wait_for_window(display, demo, kShowCaption, 180000);
     EXPECT_FALSE(window.empty()) << "the show caption never came";
     return window;
   }
@@ -93,42 +89,49 @@ class DemoRun : public ::testing::Test {
 TEST_F(DemoRun, WindowCaptionsAndEscapeRelease) {
   auto started = steady_clock::now();
   demo = start_process({demo_binary(), "-w"}, demo_env(display, audio, 93));
-  std::string window = wait_for_title(display, demo, kWaitCaption, 30000);
+  std::string window = wait_for_window(display, demo, kWaitCaption, 120000);
   ASSERT_FALSE(window.empty()) << "no window with the start-up caption";
-  EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 30000));
-  EXPECT_EQ(wait_for_property(display, demo, kWaitCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
+  EXPECT_TRUE(wait_for_size(display, demo, kWaitCaption, "1024x768", 60000));
+  EXPECT_EQ(wait_for_property(display, demo, kWaitCaption, "WM_ICON_NAME", "\"Velquanta\"", 30000), "\"Velquanta\"");
 
   // The first caption stays up through the fixed five-second wait (on a
   // loaded machine the start alone may already have used that time).
   auto elapsed = [&] { return duration_cast<milliseconds>(steady_clock::now() - started).count(); };
   if (elapsed() < 3500) sleep_ms(static_cast<int>(3500 - elapsed()));
   if (elapsed() < 4500) {
-    EXPECT_FALSE(wait_for_window(display, kWaitCaption, 300).empty());
-    EXPECT_TRUE(wait_for_window(display, kShowCaption, 100).empty());
+    const bool wait_caption = !wait_for_window(display, demo, kWaitCaption, 300).empty();
+    const bool show_caption = !wait_for_window(display, demo, kShowCaption, 100).empty();
+    // The demo started after `started`: what was seen before five seconds
+    // from then was seen during its wait, however long this test was held up.
+    if (elapsed() < 5000) {
+      EXPECT_TRUE(wait_caption);
+      EXPECT_FALSE(show_caption);
+    }
   }
-  window = wait_for_title(display, demo, kShowCaption, 180000);
+  window = wait_for_window(display, demo, kShowCaption, 180000);
   ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - started).count(), 5000);
-  EXPECT_EQ(wait_for_property(display, demo, kShowCaption, "WM_ICON_NAME", "\"Velquanta\"", 5000), "\"Velquanta\"");
+  EXPECT_EQ(wait_for_property(display, demo, kShowCaption, "WM_ICON_NAME", "\"Velquanta\"", 30000), "\"Velquanta\"");
 
-  // Pressing Escape does nothing; releasing it ends the show.
+  // Pressing Escape does nothing; releasing it ends the show. With key
+  // repeat off the server sends no releases of its own, however long the key
+  // stays down.
+  ASSERT_TRUE(key_repeat_off(display.name));
   xdotool(display, "mousemove --window " + window + " 100 100");
-  // Held for less than the X server's autorepeat delay, which would send
-  // releases of its own.
   xdotool(display, "keydown Escape");
-  sleep_ms(400);
+  EXPECT_TRUE(frames_go_on(window)) << "no frames after the key went down";
   EXPECT_TRUE(process_running(demo)) << "a key-down alone must not end the demo";
   xdotool(display, "keyup Escape");
-  ProcessResult result = wait_process(demo, 10000);
+  ProcessResult result = wait_process(demo, kEndMs);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(DemoRun, QuitEventEndsWithStatus0) {
-  start_show();
-  sleep_ms(500);
+  const std::string window = start_show();
+  ASSERT_TRUE(frames_go_on(window)) << "the show drew no frames";
   kill(demo.pid, SIGTERM);  // SDL turns it into a quit event
-  ProcessResult result = wait_process(demo, 10000);
+  ProcessResult result = wait_process(demo, kEndMs);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
 }
@@ -138,10 +141,10 @@ TEST_F(DemoRun, QuitEventEndsWithStatus0) {
 // own, makes one of its own while it sets that up: it asks for the stencil
 // size of a framebuffer that has no stencil buffer.
 TEST_F(DemoRun, NoGLErrorFromStartUpIntoTheShow) {
-  start_show({"MESA_DEBUG=1"});
-  sleep_ms(2000);
+  const std::string window = start_show({"MESA_DEBUG=1"});
+  ASSERT_TRUE(frames_go_on(window)) << "the show drew no frames";
   kill(demo.pid, SIGTERM);
-  ProcessResult result = wait_process(demo, 10000);
+  ProcessResult result = wait_process(demo, kEndMs);
   EXPECT_EQ(result.status, 0);
   const bool layer = SDL_Linked_Version()->patch >= 50;  // the layer counts from 1.2.50
   const std::string layer_probe = "glGetFramebufferAttachmentParameteriv(invalid pname "
@@ -158,22 +161,36 @@ TEST_F(DemoRun, OtherKeysAndMouseDoNothing) {
   std::string window = start_show();
   xdotool(display, "mousemove --window " + window + " 200 200");
   for (const char* command : {"click 1", "key space", "key Return", "key q", "key F1"}) xdotool(display, command);
-  sleep_ms(1500);
+  EXPECT_TRUE(frames_go_on(window)) << "no frames after the keys";
   EXPECT_TRUE(process_running(demo));
   kill(demo.pid, SIGTERM);
-  EXPECT_EQ(wait_process(demo, 10000).status, 0);
+  EXPECT_EQ(wait_process(demo, kEndMs).status, 0);
 }
 
 // What the disk driver wrote is the callback's conversion of the rendered
 // song. While the device is paused during start-up SDL plays silence, so the
 // song starts after some whole buffers of zeros.
 TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
-  start_show();
-  sleep_ms(3000);
-  kill(demo.pid, SIGTERM);
-  ASSERT_EQ(wait_process(demo, 10000).status, 0);
-
   const size_t buffer_samples = 2 * 4096;
+  const size_t second = 2 * 44100;  // samples
+  start_show();
+  // The driver writes in real time however loaded the machine is: wait until
+  // a second of sound and a buffer more have come after the first sound.
+  auto deadline = steady_clock::now() + seconds(120);
+  bool heard = false;
+  while (!heard && steady_clock::now() < deadline && process_running(demo)) {
+    const std::string written = read_file(audio);
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(written.data());
+    const size_t samples = written.size() / 2;
+    size_t first = 0;
+    while (first < samples && pcm[first] == 0) ++first;
+    heard = first < samples && samples - first >= second + buffer_samples;
+    if (!heard) sleep_ms(100);
+  }
+  ASSERT_TRUE(heard) << "less than a second of sound came";
+  kill(demo.pid, SIGTERM);
+  ASSERT_EQ(wait_process(demo, kEndMs).status, 0);
+
   std::string bytes = read_file(audio);
   ASSERT_EQ(bytes.size() % (2 * buffer_samples), 0u) << "the device plays whole 4096-frame buffers";
   const int16_t* pcm = reinterpret_cast<const int16_t*>(bytes.data());
@@ -191,7 +208,7 @@ TEST_F(DemoRun, AudioDeviceGetsTheSongAsSigned16Bit) {
   size_t start = 0;
   while (start < samples && !matches_from(start)) start += buffer_samples;
   ASSERT_LT(start, samples) << "no alignment of the written audio matches the song";
-  EXPECT_GE(samples - start, 2 * 44100u) << "the show played less than a second of audio";
+  EXPECT_GE(samples - start, second) << "the show played less than a second of audio";
 }
 
 // Without -w the demo takes the whole screen: on a 1024x768 display its
@@ -214,7 +231,7 @@ class DemoFullScreen : public ::testing::Test {
 
 TEST_F(DemoFullScreen, CoversTheScreenWithTheIntro) {
   demo = start_process({demo_binary()}, demo_env(display, audio, 400));
-  std::string window = wait_for_title(display, demo, kShowCaption, 180000);
+  std::string window = wait_for_window(display, demo, kShowCaption, 180000);
   ASSERT_FALSE(window.empty()) << "the show caption never came";
   EXPECT_EQ(window_size(display, window), "1024x768");
 
@@ -242,7 +259,7 @@ TEST_F(DemoFullScreen, CoversTheScreenWithTheIntro) {
   EXPECT_LT(coloured, pixels / 100) << "a coloured screen is another scene";
 
   kill(demo.pid, SIGTERM);
-  ProcessResult result = wait_process(demo, 10000);
+  ProcessResult result = wait_process(demo, kEndMs);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
 }

@@ -133,12 +133,17 @@ std::string shell_output(const std::string& command) {
   return text;
 }
 
-PrivateDisplay::PrivateDisplay(const std::string& screen) {
+PrivateDisplay::PrivateDisplay(const std::string& screen, const std::vector<std::string>& options) {
   // Xvfb picks a free display number itself and writes it to its standard
   // output, so tests started at the same moment never share a display.
-  Process xvfb = start_process({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "+extension", "GLX",
-                                "-nolisten", "tcp", "-noreset"});
-  for (int i = 0; i < 200; ++i) {
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "+extension", "GLX",
+                                   "-nolisten", "tcp", "-noreset"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  Process xvfb = start_process(argv);
+  // A loaded machine may take a long while to bring it up; one that ended
+  // will not come up at all.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline && process_running(xvfb)) {
     std::string number = read_file(xvfb.out_path);
     if (!number.empty() && number.back() == '\n') {
       number.pop_back();

@@ -33,11 +33,11 @@ bool process_running(const Process& process);
 
 // An Xvfb of the test's own, so window searches and key presses never meet
 // another test's window. Stopped by the destructor. screen is Xvfb's
-// WIDTHxHEIGHTxDEPTH.
+// WIDTHxHEIGHTxDEPTH; options go to Xvfb as they are.
 struct PrivateDisplay {
   pid_t pid = -1;
   std::string name;  // ":N"
-  explicit PrivateDisplay(const std::string& screen = "1280x1024x24");
+  explicit PrivateDisplay(const std::string& screen = "1280x1024x24", const std::vector<std::string>& options = {});
   ~PrivateDisplay();
   bool ok() const { return pid > 0; }
   std::string env() const { return "DISPLAY=" + name; }
