@@ -124,9 +124,11 @@ mkdir -p "$(dirname "$CLONE")"
 git clone -q --no-local --no-checkout "$PWD" "$CLONE"
 git -C "$CLONE" checkout -q --detach "$commit"
 echo "Testing $commit on $(in_root cat /etc/debian_version) (Debian 13)" >&2
-# The browser tests' driver comes from npm, fetched while there is a network.
+# The browser tests' driver comes from npm: plain JavaScript, fetched here by
+# this machine's npm (its network and certificates) into the clone.
 if [ "${VELQUANTA_WEB:-1}" != "0" ]; then
-  in_root bash -c 'cd /build/velquanta/tests/web && npm ci --no-audit --no-fund --loglevel=error'
+  ensure_packages npm
+  (cd "$CLONE/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 # No display: test.sh starts its own Xvfb. No CI: the sanitizer passes run on
 # the host only.
