@@ -127,7 +127,7 @@ echo "Testing $commit on $(in_root cat /etc/debian_version) (Debian 13)" >&2
 # The browser tests' driver comes from npm: plain JavaScript, fetched here by
 # this machine's npm (its network and certificates) into the clone.
 if [ "${VELQUANTA_WEB:-1}" != "0" ]; then
-  ensure_packages npm
+  command -v npm >/dev/null 2>&1 || ensure_packages npm
   (cd "$CLONE/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 # No display: test.sh starts its own Xvfb. No CI: the sanitizer passes run on
