@@ -70,9 +70,18 @@ void read_frame() {
 // The first playback position whose music time reaches the pause: the page's
 // sound ends there, so the song stops where the desktop pauses it, drawn
 // frame or not (a hidden tab draws none).
+int32_t find_pause_position() {
+  int32_t low = 0, high = SYNTH_SONG_FRAMES;  // the answer lies in (low, high]
+  while (high - low > 1) {
+    const int32_t mid = low + (high - low) / 2;
+    if (music_paused_at(music_time(mid))) high = mid;
+    else low = mid;
+  }
+  return high;
+}
+
 int32_t pause_position() {
-  int32_t position = static_cast<int32_t>(MUSIC_PAUSE_TIME * 44550.0) - 2;
-  while (!music_paused_at(music_time(position))) ++position;
+  static const int32_t position = find_pause_position();
   return position;
 }
 
@@ -81,6 +90,13 @@ int32_t heard_position(double seconds) {
   const double frames = seconds * SYNTH_SAMPLE_RATE;
   return static_cast<int32_t>(std::min(frames, static_cast<double>(pause_position())));
 }
+
+// The shader-support test asks GLEW, which newer toolchains answer from
+// WebGL's own extension names, where the ARB shader objects the GL emulation
+// offers are missing; GLEW is given the emulation's list, as older ones did.
+EM_JS(void, glew_takes_emulated_extensions, (), {
+  GLEW.extensions = UTF8ToString(_glGetString(0x1F03 /* GL_EXTENSIONS */)).split(" ");
+});
 
 // Start-up steps 8 to 14 of the desktop demo, after the wait, but for the
 // GL state and the deform program, made during the wait (see main). The
@@ -211,6 +227,7 @@ EMSCRIPTEN_KEEPALIVE double velquanta_frame_clock() { return timedelta; }
 EMSCRIPTEN_KEEPALIVE double velquanta_frames() { return frames_drawn; }
 EMSCRIPTEN_KEEPALIVE uint8_t* velquanta_frame_pixels() { return frame_rgb; }
 EMSCRIPTEN_KEEPALIVE float* velquanta_song() { return synthBuffer; }
+EMSCRIPTEN_KEEPALIVE int velquanta_song_bytes() { return static_cast<int>(sizeof synthBuffer); }
 EMSCRIPTEN_KEEPALIVE float* velquanta_envelopes() { return &synth_envelope_buffer[0][0]; }
 EMSCRIPTEN_KEEPALIVE int velquanta_envelope_bytes() { return static_cast<int>(sizeof synth_envelope_buffer); }
 
@@ -231,7 +248,6 @@ EMSCRIPTEN_KEEPALIVE double velquanta_scene_end(int k) { return scene_table[k].e
 
 // The memory the program has taken: the end of its heap, in bytes.
 EMSCRIPTEN_KEEPALIVE double velquanta_heap_end() { return static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))); }
-EMSCRIPTEN_KEEPALIVE int velquanta_song_bytes() { return static_cast<int>(sizeof synthBuffer); }
 
 }  // extern "C"
 
@@ -256,6 +272,7 @@ int main() {
   // The wait is idle time: the GL state, the deform program and the scenes'
   // unseen frames are made in it, and the song has every core after it.
   init_gl_state();
+  glew_takes_emulated_extensions();
   build_shaders();
   if (web_warm_up()) warm_up_scenes();
   emscripten_set_main_loop(main_loop_step, 0, 1);

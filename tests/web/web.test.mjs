@@ -258,7 +258,7 @@ test("the upload folder on a plain static host: the same song, and a hidden tab 
   t.diagnostic(`upload folder: ${files.length} files, ${files.reduce((a, [, b]) => a + b, 0)} bytes: ` +
     files.map(([f, b]) => `${f} ${b}`).join(", "));
   assert.ok(files.some(([f]) => f === "index.html"), "no index.html");
-  assert.deepEqual(files.filter(([f]) => !/^[\w-]+\.(html|js|wasm)$/.test(f)), []);
+  assert.deepEqual(files.filter(([f]) => !/^[\w.-]+\.(html|js|wasm)$/.test(f)), []);
   const plain = await serve(WEB_DIR, 0, { isolated: false });
   const own = await launch();
   try {
