@@ -47,11 +47,11 @@ function sceneAt(t) {
   return windows.findIndex(({ start, end }) => t >= start && t < end);
 }
 
-// The resident memory of the browser's processes of one type (the page's
-// renderer holds the page, its program and its workers), now and at most,
-// in MB, from /proc.
-function processMemory(browser, type = "renderer") {
-  let rss = 0, peak = 0;
+// The resident memory of the page's process, now and at most, in MB, from
+// /proc: the largest of the browser's renderers (the page's holds the page,
+// its program and its workers; the others are the browser's own).
+function processMemory(browser) {
+  let best = { rss: 0, peak: 0 };
   for (const pid of readdirSync("/proc")) {
     if (!/^\d+$/.test(pid)) continue;
     let cmd, status;
@@ -61,12 +61,11 @@ function processMemory(browser, type = "renderer") {
     } catch {
       continue;
     }
-    if (!cmd.includes(browser.profile) || !cmd.includes(`--type=${type}`)) continue;
+    if (!cmd.includes(browser.profile) || !cmd.includes("--type=renderer")) continue;
     const kb = (name) => Number((status.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m")) || [, 0])[1]);
-    rss += kb("VmRSS");
-    peak += kb("VmHWM");
+    if (kb("VmRSS") > best.rss * 1024) best = { rss: kb("VmRSS") / 1024, peak: kb("VmHWM") / 1024 };
   }
-  return { rss: rss / 1024, peak: peak / 1024 };
+  return best;
 }
 
 // The page's start-up, from its stateTimes(), in seconds. As the desktop

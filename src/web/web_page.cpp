@@ -13,6 +13,17 @@ EM_JS(void, web_sound_load, (int frames), { Module.velquantaSound.load(frames); 
 EM_JS(void, web_sound_play, (), { Module.velquantaSound.play(); });
 EM_JS(double, web_sound_seconds, (), { return Module.velquantaSound.seconds(); });
 
+EM_JS(void, web_exited, (int code), { Module.velquantaExited(code); });
+
+// Every exit() of the program passes here on its way out (the link wraps
+// it): the page is told first, as newer toolchains no longer call its quit
+// hook while a main loop runs, and then the toolchain's own exit goes on.
+extern "C" [[noreturn]] void __real_exit(int code);
+extern "C" [[noreturn]] void __wrap_exit(int code) {
+  web_exited(code);
+  __real_exit(code);
+}
+
 void web_set_state(const char* state) {
   web_set_state_js(state);
 }

@@ -56,10 +56,12 @@ const HELD = 5000;
 let work, server, url, browser, liveBrowser, fixed, native, live;
 const fixedHashes = [];  // the fixed-clock frames of SCENES, hashed
 
-// Records the first samples of every buffer the page hands to Web Audio to
-// play, and keeps its audio contexts, for the test to hold the sound up.
+// Records the first samples the page hands to Web Audio to play, and where
+// on the context's clock and how long each piece of sound it hands over
+// plays; keeps its audio contexts, for the test to hold the sound up.
 function recordHandedAudio(frames) {
   window.__velquantaHanded = [];
+  window.__velquantaPieces = [];
   window.__velquantaContexts = [];
   const Context = window.AudioContext;
   window.AudioContext = function (...args) {
@@ -71,10 +73,29 @@ function recordHandedAudio(frames) {
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
     if (this.buffer) {
-      window.__velquantaHanded.push([0, 1].map((c) => this.buffer.getChannelData(c).slice(0, frames)));
+      if (window.__velquantaHanded.length === 0) {
+        window.__velquantaHanded.push([0, 1].map((c) => this.buffer.getChannelData(c).slice(0, frames)));
+      }
+      window.__velquantaPieces.push([args[0] || 0, this.buffer.length, this.buffer.sampleRate]);
     }
     return start.apply(this, args);
   };
+}
+
+// The pieces of sound handed to Web Audio play the song once: each begins
+// where the one before it ends, and together they are shorter than the
+// song (they end at the pause). Returns what is wrong, or "".
+function playedOnce() {
+  const pieces = window.__velquantaPieces;
+  let frames = 0;
+  for (let i = 0; i < pieces.length; ++i) {
+    const [when, length, rate] = pieces[i];
+    if (i > 0 && Math.abs(when - (pieces[0][0] + frames / rate)) > 0.5 / rate) return `piece ${i} begins at ${when}`;
+    frames += length;
+  }
+  const song = Module._velquanta_song_bytes() / 8;
+  if (pieces.length === 0 || frames >= song) return `${pieces.length} pieces of ${frames} frames in all`;
+  return "";
 }
 
 // The frame clock's lead over the music time, both of one drawn frame.
@@ -182,8 +203,8 @@ async function livePage() {
   seen.pausedMusic = [await clockAt(Math.min(pausedAt + 0.3, 168)), await clockAt(Math.min(pausedAt + 0.8, 168))];
   trace(`paused at music time ${seen.pausedMusic}`);
   await waitForState(page, ["ended"], 5 * MINUTES);
-  seen.end = await page.evaluate(() => ({ frameClock: velquanta.frameClock(), musicTime: velquanta.musicTime(),
-                                          sources: window.__velquantaHanded.length }));
+  seen.end = await page.evaluate(() => ({ frameClock: velquanta.frameClock(), musicTime: velquanta.musicTime() }));
+  seen.playedOnce = await page.evaluate(playedOnce);
   await page.close();
   return seen;
 }
@@ -282,14 +303,35 @@ test("the upload folder on a plain static host: the same song, and a hidden tab 
     assert.equal(await page.evaluate(() => velquanta.frames()), hidden[1], "a hidden tab drew frames");
     await page.bringToFront();
     await waitForState(page, ["ended"], MINUTES);
-    const end = await page.evaluate(() => [velquanta.musicTime(), velquanta.frameClock(), window.__velquantaHanded.length]);
+    const end = await page.evaluate(() => [velquanta.musicTime(), velquanta.frameClock()]);
     assert.ok(end[0] >= 164.9 && end[0] < 165.2, `ended on music time ${end[0]}`);
     assert.ok(end[1] >= 168, `ended at frame clock ${end[1]}`);
-    assert.equal(end[2], 1, "the song was handed to Web Audio more than once");
+    assert.equal(await page.evaluate(playedOnce), "");
     assert.deepEqual(problems, []);
   } finally {
     await close(own);
     plain.server.close();
+  }
+});
+
+// The threaded page's worker threads all load the program: the server's
+// ETag lets the browser keep what it fetched once, so each file is sent
+// whole once and revalidated after that.
+test("each file of the page is sent once, however many workers load it", async () => {
+  const requests = [];
+  const cached = await serve(WEB_DIR, 0, { requests });
+  const own = await launch();
+  try {
+    const { page, problems } = await openPage(own, cached.url);
+    await page.waitForFunction(() => velquanta.stateTimes().waitStart !== undefined, { timeout: MINUTES, polling: 100 });
+    const sent = {};
+    for (const { path, status } of requests) if (status === 200) sent[path] = (sent[path] || 0) + 1;
+    assert.ok(requests.some(({ status }) => status === 304), JSON.stringify(requests));
+    assert.deepEqual(Object.entries(sent).filter(([, n]) => n > 1), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close(own);
+    cached.server.close();
   }
 });
 
@@ -361,7 +403,7 @@ test("after the pause the music time stays put, and the show ends at 168 s", asy
   assert.equal(second, first);
   assert.ok(seen.end.frameClock >= 168, `ended at frame clock ${seen.end.frameClock}`);
   assert.equal(seen.end.musicTime, first);
-  assert.equal(seen.end.sources, 1, "the song was handed to Web Audio more than once");
+  assert.equal(seen.playedOnce, "");
 });
 
 // Held up for seconds, the sound holds the show: no frame, neither clock
