@@ -8,7 +8,7 @@
 //
 //   node --test tests/web/
 //
-// Needs the browser build in build-web/ (scripts/web.sh --build) and the
+// Needs the browser build in build-web/site/ (scripts/web.sh --build) and the
 // desktop tools in build/ (velquanta-capture, velquanta-wav) with a display.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
