@@ -5,6 +5,9 @@
 DEMO_PACKAGES="build-essential cmake pkg-config libsdl1.2-dev libx11-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri"
 # What the tests, tools and benchmarks need on top.
 TEST_PACKAGES="$DEMO_PACKAGES libgtest-dev libbenchmark-dev libsndfile1-dev libpng-dev xvfb xauth xdotool x11-utils imagemagick sox ffmpeg"
+# What the browser build and its tests in Chromium need (scripts/web.sh,
+# tests/web/).
+WEB_PACKAGES="emscripten nodejs npm chromium"
 # Further packages a subsystem's tests or tools need, one list per subsystem.
 for _list in "$(dirname "${BASH_SOURCE[0]}")"/packages/*.txt; do
   [ -e "$_list" ] || continue

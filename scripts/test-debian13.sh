@@ -110,7 +110,11 @@ fi
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
 mount_into_root
 # The test packages go into the kept root once; test.sh adds any missing later.
-in_root bash -c "$(declare -f ensure_packages); ensure_packages $TEST_PACKAGES"
+# The browser step's too, unless VELQUANTA_WEB=0 leaves it out: the tests
+# run without a network.
+web_packages=""
+[ "${VELQUANTA_WEB:-1}" = "0" ] || web_packages="$WEB_PACKAGES"
+in_root bash -c "$(declare -f ensure_packages); ensure_packages $TEST_PACKAGES $web_packages"
 
 # A fresh clone of the commit checked out here.
 commit=$(git rev-parse HEAD)
@@ -120,11 +124,18 @@ mkdir -p "$(dirname "$CLONE")"
 git clone -q --no-local --no-checkout "$PWD" "$CLONE"
 git -C "$CLONE" checkout -q --detach "$commit"
 echo "Testing $commit on $(in_root cat /etc/debian_version) (Debian 13)" >&2
+# The browser tests' driver comes from npm: plain JavaScript, fetched here by
+# this machine's npm (its network and certificates) into the clone.
+if [ "${VELQUANTA_WEB:-1}" != "0" ]; then
+  command -v npm >/dev/null 2>&1 || ensure_packages npm
+  (cd "$CLONE/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 # No display: test.sh starts its own Xvfb. No CI: the sanitizer passes run on
-# the host only. No browser test: its Chromium runs on the host.
+# the host only.
 # The tests run in a network namespace of their own: the X and sound servers
 # in the root choose display numbers and sockets by the root's /tmp, and
 # would otherwise meet the host's servers in the abstract socket names that
-# one network namespace shares.
-ISOLATE=(unshare --net)
-in_root env VELQUANTA_WEB=0 bash -c 'cd /build/velquanta && exec bash scripts/test.sh "$@"' test.sh "$@"
+# one network namespace shares. Its loopback is brought up for the browser
+# tests' page server.
+ISOLATE=(unshare --net sh -c 'ip link set lo up && exec "$@"' isolate)
+in_root env VELQUANTA_WEB="${VELQUANTA_WEB:-1}" bash -c 'cd /build/velquanta && exec bash scripts/test.sh "$@"' test.sh "$@"

@@ -66,6 +66,9 @@ if [ "${VELQUANTA_WEB:-1}" != "0" ]; then
   command -v chromium >/dev/null 2>&1 || [ -n "${VELQUANTA_CHROMIUM:-}" ] || web_packages="chromium"
   command -v npm >/dev/null 2>&1 || web_packages="$web_packages npm"
   [ -z "$web_packages" ] || ensure_packages $web_packages
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  # Already in place (a run without a network, as in the Debian 13 root) is
+  # taken as it is.
+  [ -e tests/web/node_modules/puppeteer-core/package.json ] \
+    || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   node --test tests/web/web.test.mjs
 fi

@@ -7,10 +7,12 @@
 // and its song render, and the download size. Also, less at the mercy of
 // other work on the machine, the processor time that each frame of the
 // fixed clock costs the browser's GPU process (WebGL on SwiftShader) and the
-// page's renderer process, per scene; and the start-up of the page served
-// without cross-origin isolation (the song rendered on the page's thread).
-// Reports; asserts nothing. Plays the whole show once (about four minutes in
-// all).
+// page's renderer process, per scene; the start-up of the page on both kinds
+// of host: with the isolation headers (the song on worker threads after the
+// wait) and on a plain static host (in one plain worker from the wait's
+// start); and the memory of the page's process with either build. Scene
+// windows come from the page (velquanta.scenes()). Reports; asserts nothing.
+// Plays the whole show once (about five minutes in all).
 //
 //   bash scripts/web.sh --build && (cd tests/web && npm ci) && node bench/web/web_bench.mjs
 //
@@ -28,23 +30,42 @@ import { serve } from "../../src/web/serve.mjs";
 
 const run = promisify(execFile);
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const WEB_DIR = process.env.VELQUANTA_WEB_DIR || join(ROOT, "build-web");
+const WEB_DIR = process.env.VELQUANTA_WEB_DIR || join(ROOT, "build-web/site");
 const NATIVE_DIR = process.env.VELQUANTA_NATIVE_DIR || join(ROOT, "build");
 
-// The scene windows on the music time, as the timeline has them.
-const SCENES = [
-  ["Intro", 0, 18.0005145],
-  ["First tree", 18.0005145, 54.165744],
-  ["Title", 54.165744, 71.796604],
-  ["Second tree", 71.796604, 99.2],
-  ["Third tree", 99.2, 108.666801],
-  ["Fourth tree", 108.666801, 126.960416],
-  ["Credits", 126.960416, 150],
-  ["Finale", 150, 168],
-];
+// The scenes in the timeline's order; their windows on the music time are
+// the page's (set by windowsFrom).
+const SCENE_NAMES = ["Intro", "First tree", "Title", "Second tree", "Third tree", "Fourth tree", "Credits", "Finale"];
+let windows = [];
+
+async function windowsFrom(page) {
+  windows = await page.evaluate(() => velquanta.scenes());
+  if (windows.length !== SCENE_NAMES.length) throw new Error(`the page has ${windows.length} scenes`);
+}
 
 function sceneAt(t) {
-  return SCENES.findIndex(([, start, end]) => t >= start && t < end);
+  return windows.findIndex(({ start, end }) => t >= start && t < end);
+}
+
+// The resident memory of the page's process, now and at most, in MB, from
+// /proc: the largest of the browser's renderers (the page's holds the page,
+// its program and its workers; the others are the browser's own).
+function processMemory(browser) {
+  let best = { rss: 0, peak: 0 };
+  for (const pid of readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    let cmd, status;
+    try {
+      cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      status = readFileSync(`/proc/${pid}/status`, "utf8");
+    } catch {
+      continue;
+    }
+    if (!cmd.includes(browser.profile) || !cmd.includes("--type=renderer")) continue;
+    const kb = (name) => Number((status.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m")) || [, 0])[1]);
+    if (kb("VmRSS") > best.rss * 1024) best = { rss: kb("VmRSS") / 1024, peak: kb("VmHWM") / 1024 };
+  }
+  return best;
 }
 
 // The page's start-up, from its stateTimes(), in seconds. As the desktop
@@ -63,6 +84,7 @@ async function startup(page) {
   const click = t.playing - t.ready;
   return {
     beyondWait: (t.firstFrame - t.waitEnd - click) / 1000,
+    ready: (t.ready - t.waitEnd) / 1000,
     song: (t.song - t.waitEnd) / 1000,
     pageLoad: t.waitStart / 1000,
     whole: (t.firstFrame - click - (t.waitEnd - t.waitStart)) / 1000,
@@ -75,6 +97,7 @@ async function browserFigures() {
   try {
     const { page } = await openPage(browser, url);
     const times = await startup(page);
+    await windowsFrom(page);
     const threads = await page.evaluate(() => navigator.hardwareConcurrency);
     // Every animation frame of the page logs the clock, the frames drawn and
     // the music time; the log is read once the show has ended, so nothing
@@ -93,7 +116,7 @@ async function browserFigures() {
     // Per scene: frames drawn over the time they took, and the frames missed
     // (a frame drawn a whole display interval or more late).
     const interval = 1000 / 60;  // the headless browser's display runs at 60 Hz
-    const frames = SCENES.map(() => ({ frames: 0, seconds: 0, missed: 0 }));
+    const frames = windows.map(() => ({ frames: 0, seconds: 0, missed: 0 }));
     for (let i = 1; i < log.length; ++i) {
       const [lastAt, lastFrames, lastMusic] = log[i - 1];
       const [at, drawn, music] = log[i];
@@ -138,17 +161,19 @@ function processTimes(browser) {
 }
 
 // Processor time per frame over 30 frames of the fixed clock (10 frames a
-// second) ending in the frame the browser tests check in each scene.
-const CHECKED_FRAMES = [120, 400, 650, 900, 1050, 1180, 1350, 1580];
+// second) ending in the middle of each scene's window.
+const COST_FPS = 10;
+let checkedFrames = [];
 async function browserCosts() {
   const { server, url } = await serve(WEB_DIR);
   const browser = await launch();
   try {
-    const { page } = await openPage(browser, `${url}?fps=10`);
+    const { page } = await openPage(browser, `${url}?fps=${COST_FPS}`);
     await waitForState(page, ["playing"], 10 * 60 * 1000);
+    checkedFrames = windows.map(({ start, end }) => Math.round(((start + end) / 2) * COST_FPS));
     const n = 30;
     const costs = [];
-    for (const k of CHECKED_FRAMES) {
+    for (const k of checkedFrames) {
       await page.evaluate((k) => velquanta.runUntil(k), k - n);
       const before = processTimes(browser);
       await page.evaluate((k) => velquanta.runUntil(k), k);
@@ -166,7 +191,9 @@ async function browserCosts() {
 }
 
 // Start-up runs of a fresh browser each; isolated: false serves the page
-// without cross-origin isolation (the song on the page's thread).
+// without cross-origin isolation (the song in a plain worker). Each run also
+// notes the memory of the page's process once the show plays, and what the
+// program reserved and took.
 async function startupRuns(runs, isolated = true) {
   const out = [];
   for (let r = 0; r < runs; ++r) {
@@ -174,7 +201,11 @@ async function startupRuns(runs, isolated = true) {
     const browser = await launch();
     try {
       const { page } = await openPage(browser, url);
-      out.push(await startup(page));
+      const times = await startup(page);
+      await new Promise((done) => setTimeout(done, 2000));
+      times.memory = processMemory(browser);
+      times.program = await page.evaluate(() => velquanta.memory());
+      out.push(times);
     } finally {
       await close(browser);
       server.close();
@@ -190,7 +221,7 @@ function summary(runs) {
 }
 
 async function desktopFigures() {
-  const out = { fps: SCENES.map(() => NaN), song: NaN, startup: NaN };
+  const out = { fps: SCENE_NAMES.map(() => NaN), song: NaN, startup: NaN };
   try {
     const { stdout } = await run(join(NATIVE_DIR, "bench/scenes/bench_scene_frame"), [
       "--benchmark_filter=BM_SceneFrame/",
@@ -231,17 +262,16 @@ async function desktopFigures() {
   return out;
 }
 
+// The upload folder, file by file.
 function downloadSize() {
-  const files = ["velquanta.html", "velquanta.js", "velquanta.worker.js", "velquanta.wasm", "velquanta-st.js",
-    "velquanta-st.wasm"];
-  return files.map((f) => [f, statSync(join(WEB_DIR, f)).size]);
+  return readdirSync(WEB_DIR).sort().map((f) => [f, statSync(join(WEB_DIR, f)).size]);
 }
 
 const desktop = await desktopFigures();
 const web = await browserFigures();
 const costs = await browserCosts();
-const threaded = summary([web.startup, ...(await startupRuns(2))]);
-const plain = summary(await startupRuns(1, false));
+const threaded = summary(await startupRuns(3));
+const plain = summary(await startupRuns(3, false));
 const sizes = downloadSize();
 
 const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
@@ -252,22 +282,32 @@ console.log(`Start-up beyond the 5 s wait (its end to the show's first frame), b
 console.log(`  the page's load before the caption and the wait (download, compiling, workers, L-systems): ` +
   `${st.pageLoad.toFixed(2)} s; the whole, navigation to the first frame without the wait and the click: ` +
   `${st.whole.toFixed(2)} s`);
-console.log(`Start-up beyond the wait without cross-origin isolation (one thread, in slices): ` +
-  `${plain.best.beyondWait.toFixed(2)} s (the page's load ${plain.best.pageLoad.toFixed(2)} s, ` +
-  `the whole ${plain.best.whole.toFixed(2)} s)`);
+console.log(`Start-up beyond the wait on a plain static host (no isolation; the song in one plain worker ` +
+  `from the wait's start): ${plain.best.beyondWait.toFixed(2)} s, "ready" ${plain.best.ready.toFixed(2)} s ` +
+  `after the wait (median beyond the wait ${plain.median.toFixed(2)} s of ${plain.runs} runs; the page's load ` +
+  `${plain.best.pageLoad.toFixed(2)} s, the whole ${plain.best.whole.toFixed(2)} s)`);
+console.log(`  with isolation, "ready" ${st.ready.toFixed(2)} s after the wait`);
+const mb = (bytes) => (bytes / 1048576).toFixed(0);
+for (const [name, runs] of [["threaded (isolated host)", threaded], ["without threads (plain host)", plain]]) {
+  const { memory, program } = runs.best;
+  console.log(`Memory, ${name}: the page's process ${memory.rss.toFixed(0)} MB resident while it plays ` +
+    `(at most ${memory.peak.toFixed(0)} MB); the program reserves ${mb(program.reserved)} MB and takes ` +
+    `${mb(program.taken)} MB`);
+}
 console.log(`Song render on the desktop (velquanta-wav, with writing the file): ${desktop.song.toFixed(2)} s`);
 console.log(`Load average (1, 5, 15 min) at the end: ${load()}`);
 console.log("\nscene          browser frames/s (frames missed)   desktop frames/s");
-SCENES.forEach(([name], k) => {
+SCENE_NAMES.forEach((name, k) => {
   console.log(`${name.padEnd(14)} ${web.fps[k].toFixed(2).padStart(16)} ${`(${web.missed[k]})`.padStart(16)}` +
     ` ${desktop.fps[k].toFixed(1).padStart(18)}`);
 });
 console.log("\nprocessor time a frame, fixed clock (ms): GPU process, page's renderer");
-SCENES.forEach(([name], k) => {
-  console.log(`${name.padEnd(14)} frame ${String(CHECKED_FRAMES[k]).padStart(4)} ` +
+SCENE_NAMES.forEach((name, k) => {
+  console.log(`${name.padEnd(14)} frame ${String(checkedFrames[k]).padStart(4)} ` +
     `${costs[k].gpu.toFixed(1).padStart(8)} ${costs[k].renderer.toFixed(1).padStart(8)}`);
 });
-console.log("\ndownload (the page loads one of the two programs):");
+console.log(`\nthe upload folder (${sizes.length} files, ${sizes.reduce((a, [, s]) => a + s, 0)} bytes; ` +
+  "the page loads one of the two programs):");
 for (const [f, size] of sizes) console.log(`  ${f.padEnd(22)} ${(size / 1024).toFixed(1).padStart(8)} KiB`);
-const withThreads = sizes.filter(([f]) => !f.startsWith("velquanta-st"));
+const withThreads = sizes.filter(([f]) => !f.startsWith("velquanta-st") && !f.startsWith("velquanta-song"));
 console.log(`  ${"together, threaded".padEnd(22)} ${(withThreads.reduce((a, [, s]) => a + s, 0) / 1024).toFixed(1).padStart(8)} KiB`);

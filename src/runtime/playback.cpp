@@ -1,24 +1,11 @@
 #include "playback.h"
 
-#include <cstring>
-
-#ifdef __EMSCRIPTEN__
-#include "web_hooks.h"
-#endif
-
 float synthBuffer[SYNTH_SONG_FRAMES * 2];
 
 // Read position of the audio thread; always synthBuffer + 2 * samplePosition.
 static float* sample = synthBuffer;
 
 void synthCallback(void* userdata, uint8_t* stream, int len) {
-#ifdef __EMSCRIPTEN__
-  // The browser's SDL calls on while paused: silence, and the position stays.
-  if (!web_audio_playing()) {
-    memset(stream, 0, len);
-    return;
-  }
-#endif
   int16_t* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < len / 4; ++i) {
     int32_t position = samplePosition.load(std::memory_order_relaxed);

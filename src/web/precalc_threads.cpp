@@ -15,10 +15,11 @@ namespace {
 
 std::atomic<bool> finished{false};
 
-// One thread is the render's own; the others come from the pool.
+// One thread is the render's own; the others come from the pool. The
+// memory the build reserves holds the stacks of WEB_RENDER_THREADS.
 int synth_threads() {
   const int cores = emscripten_num_logical_cores();
-  return cores > 1 ? cores : 1;
+  return cores < 1 ? 1 : cores < WEB_RENDER_THREADS ? cores : WEB_RENDER_THREADS;
 }
 
 void render_song() {
@@ -27,6 +28,9 @@ void render_song() {
 }
 
 }  // namespace
+
+// The render takes every core after the wait, as on the desktop.
+void precalc_during_wait() {}
 
 void precalc_start() {
   std::thread(render_song).detach();

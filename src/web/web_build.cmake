@@ -5,12 +5,14 @@
 # The song is rendered on worker threads, so everything is compiled for
 # shared memory, which a page has only when it is cross-origin isolated.
 # For pages that are not, the same sources are built a second time without
-# threads (VELQUANTA_WEB_THREADS=OFF, velquanta-st.js), written into the
-# threaded build's folder (VELQUANTA_WEB_OUTPUT) beside it:
+# threads (VELQUANTA_WEB_THREADS=OFF, velquanta-st.js and the song's worker
+# velquanta-song.js), written into the threaded build's folder beside it:
 #   emcmake cmake -S . -B build-web-st -DVELQUANTA_WEB_THREADS=OFF \
-#     -DVELQUANTA_WEB_OUTPUT=$PWD/build-web
+#     -DVELQUANTA_WEB_OUTPUT=$PWD/build-web/site
+# That folder (VELQUANTA_WEB_OUTPUT, build-web/site by default) holds only
+# what the page loads, with index.html: the folder to put on a web server.
 option(VELQUANTA_WEB_THREADS "Render the song on worker threads (shared memory)" ON)
-set(VELQUANTA_WEB_OUTPUT "${CMAKE_BINARY_DIR}" CACHE PATH "Where the page and its program are written")
+set(VELQUANTA_WEB_OUTPUT "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page and its program are written")
 if(VELQUANTA_WEB_THREADS)
   add_compile_options(-pthread)
 endif()

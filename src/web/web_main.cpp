@@ -2,20 +2,27 @@
 // loop: start-up runs as a sequence of steps, one or more per browser frame
 // (the 5 s wait counted, not slept; the precalculation between frames; the
 // click that starts the sound), then each browser frame draws one frame of
-// the show. With ?fps=N in the address the show runs on the capture tool's
+// the show. Both clocks of the live show follow the sound the page plays:
+// the music time is the song's position as heard, and the frame clock
+// advances by the sound's time, so the picture stays on the music however
+// the browser delays the sound, and stands with it while the sound cannot
+// play. With ?fps=N in the address the show runs on the capture tool's
 // fixed clock instead, without sound, as far as the page asks.
 #include <GL/gl.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "gfx.h"
 #include "gl_shim.h"
 #include "playback.h"
 #include "precalc.h"
+#include "scene_frame.h"
 #include "scenes.h"
 #include "startup.h"
 #include "synth.h"
@@ -32,8 +39,9 @@ constexpr int kWidth = 1024, kHeight = 768;
 
 web_step step = STEP_WAIT;
 uint32_t wait_start = 0;
-uint32_t last_frame_start = 0;
+uint32_t last_frame_ms = 0;  // the previous frame's time on the sound's clock
 bool first_frame = true;
+bool sound_opened = false;
 double frames_drawn = 0;  // for the page's frame rate
 
 // The fixed clock: the next frame to draw and the frame the page waits for.
@@ -59,22 +67,54 @@ void read_frame() {
   }
 }
 
+// The first playback position whose music time reaches the pause: the page's
+// sound ends there, so the song stops where the desktop pauses it, drawn
+// frame or not (a hidden tab draws none).
+int32_t find_pause_position() {
+  int32_t low = 0, high = SYNTH_SONG_FRAMES;  // the answer lies in (low, high]
+  while (high - low > 1) {
+    const int32_t mid = low + (high - low) / 2;
+    if (music_paused_at(music_time(mid))) high = mid;
+    else low = mid;
+  }
+  return high;
+}
+
+int32_t pause_position() {
+  static const int32_t position = find_pause_position();
+  return position;
+}
+
+// The playback position of the sound heard `seconds` into the song.
+int32_t heard_position(double seconds) {
+  const double frames = seconds * SYNTH_SAMPLE_RATE;
+  return static_cast<int32_t>(std::min(frames, static_cast<double>(pause_position())));
+}
+
+// The shader-support test asks GLEW, which newer toolchains answer from
+// WebGL's own extension names, where the ARB shader objects the GL emulation
+// offers are missing; GLEW is given the emulation's list, as older ones did.
+EM_JS(void, glew_takes_emulated_extensions, (), {
+  GLEW.extensions = UTF8ToString(_glGetString(0x1F03 /* GL_EXTENSIONS */)).split(" ");
+});
+
 // Start-up steps 8 to 14 of the desktop demo, after the wait, but for the
-// GL state and the deform program, made during the wait (see main).
+// GL state and the deform program, made during the wait (see main). The
+// device is the page's audio context, made during the wait.
 void prepare_show() {
-  if (fixed_fps == 0 && !open_audio()) {
+  if (fixed_fps == 0 && !sound_opened) {
     fwrite("SDL_OpenAudio() failed\n", 1, 23, stderr);
     SDL_Quit();
     exit(1);
   }
-  if (fixed_fps == 0) web_keep_audio_context();
   SDL_ShowCursor(SDL_DISABLE);
   precalc_start();
   step = STEP_PRECALC;
 }
 
 // The desktop main loop's event handling: an Escape release or a quit
-// event ends the show.
+// event ends the show. Those before the start are dropped (see
+// velquanta_start).
 void poll_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -82,18 +122,22 @@ void poll_events() {
   }
 }
 
-// One frame of the live show. The swap returns at once in a browser (the
-// page shows the frame when the callback returns), so the frame clock is
-// advanced by the time from one frame's start to the next.
+// One frame of the live show, on the sound's clock: the playback position
+// is what is heard, and the frame clock advances by the sound's time from
+// one frame to the next (in the desktop's whole milliseconds). While no
+// sound is heard nothing is drawn and neither clock moves: the show waits
+// for the sound and goes on in step with it.
 void live_frame() {
-  const uint32_t now = SDL_GetTicks();
-  if (!first_frame) advance_frame_clock(last_frame_start, now);
-  last_frame_start = now;
+  const double heard = web_sound_seconds();
+  if (heard < 0) return;
+  const uint32_t now = static_cast<uint32_t>(heard * 1000.0);
+  if (!first_frame) advance_frame_clock(last_frame_ms, now);
+  last_frame_ms = now;
+  samplePosition.store(heard_position(heard), std::memory_order_relaxed);
   render();
   ++frames_drawn;
   if (first_frame) web_mark_time("firstFrame");
   first_frame = false;
-  poll_events();
 }
 
 // The next frame of the fixed clock, while the page waits for one, as the
@@ -127,14 +171,19 @@ void main_loop_step() {
       precalc_continue();
       web_show_progress(precalc_progress(), SYNTH_TICKS);
       if (!precalc_done()) break;
+      if (fixed_fps == 0) web_sound_load(pause_position());
       step = fixed_fps > 0 ? STEP_PLAYING : STEP_READY;
       web_set_state(fixed_fps > 0 ? "playing" : "ready");
       break;
     case STEP_READY:
       break;  // until the click
     case STEP_PLAYING:
-      if (fixed_fps > 0) fixed_frame();
-      else live_frame();
+      if (fixed_fps > 0) {
+        fixed_frame();
+      } else {
+        live_frame();
+        poll_events();
+      }
       break;
   }
   // The browser shows the canvas as it stands when the callback returns.
@@ -145,11 +194,14 @@ void main_loop_step() {
 
 extern "C" {
 
-// The click that starts the show: browsers allow sound only after one.
+// The click that starts the show: browsers allow sound only after one. Keys
+// pressed before it (an Escape during the wait) are not the show's.
 EMSCRIPTEN_KEEPALIVE void velquanta_start() {
   if (step != STEP_READY) return;
-  web_resume_audio();
-  SDL_PauseAudio(0);
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+  web_sound_play();
   set_captions(CAPTION_SHOW, CAPTION_ICON);
   step = STEP_PLAYING;
   web_set_state("playing");
@@ -176,6 +228,26 @@ EMSCRIPTEN_KEEPALIVE double velquanta_frames() { return frames_drawn; }
 EMSCRIPTEN_KEEPALIVE uint8_t* velquanta_frame_pixels() { return frame_rgb; }
 EMSCRIPTEN_KEEPALIVE float* velquanta_song() { return synthBuffer; }
 EMSCRIPTEN_KEEPALIVE int velquanta_song_bytes() { return static_cast<int>(sizeof synthBuffer); }
+EMSCRIPTEN_KEEPALIVE float* velquanta_envelopes() { return &synth_envelope_buffer[0][0]; }
+EMSCRIPTEN_KEEPALIVE int velquanta_envelope_bytes() { return static_cast<int>(sizeof synth_envelope_buffer); }
+
+// Frames [first, first + count) of the song as the device gets it (16-bit,
+// interleaved), silent from the pause on, for the page's sound. The buffer
+// is reused by the next call.
+EMSCRIPTEN_KEEPALIVE int16_t* velquanta_sound_pcm16(int first, int count) {
+  static int16_t out[2 * 65536];
+  count = std::clamp(count, 0, 65536);
+  audio_track(synthBuffer, pause_position(), first, count, out);
+  return out;
+}
+
+// The timeline's scene windows on the music time, for the page's reports.
+EMSCRIPTEN_KEEPALIVE int velquanta_scene_count() { return SCENE_COUNT; }
+EMSCRIPTEN_KEEPALIVE double velquanta_scene_start(int k) { return scene_table[k].start; }
+EMSCRIPTEN_KEEPALIVE double velquanta_scene_end(int k) { return scene_table[k].end; }
+
+// The memory the program has taken: the end of its heap, in bytes.
+EMSCRIPTEN_KEEPALIVE double velquanta_heap_end() { return static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))); }
 
 }  // extern "C"
 
@@ -192,13 +264,15 @@ int main() {
   build_lsystems();
   wait_start = SDL_GetTicks();
   web_mark_time("waitStart");
-  // The browser takes some 70 ms to make an audio context (its audio
-  // service answers first); made now, it is there when the device opens
-  // after the wait, and stays silent until the click.
-  if (fixed_fps == 0) web_make_audio_context();
+  // The audio device: the browser takes some 70 ms to make an audio context
+  // (its audio service answers first); made now, it is there after the
+  // wait, and stays silent until the click.
+  if (fixed_fps == 0) sound_opened = web_sound_open() != 0;
+  precalc_during_wait();
   // The wait is idle time: the GL state, the deform program and the scenes'
   // unseen frames are made in it, and the song has every core after it.
   init_gl_state();
+  glew_takes_emulated_extensions();
   build_shaders();
   if (web_warm_up()) warm_up_scenes();
   emscripten_set_main_loop(main_loop_step, 0, 1);

@@ -4,8 +4,8 @@
 
 extern "C" {
 
-// "precalculating", "ready", "playing"; the page adds "loading", "ended"
-// and "failed".
+// "precalculating", "ready", "playing"; the page adds "loading", "waiting"
+// (the show has started but its sound cannot play), "ended" and "failed".
 void web_set_state(const char* state);
 void web_show_progress(int done, int total);
 // Notes the page's clock under `name` in stateTimes(): the start and the
@@ -17,10 +17,22 @@ void web_frame_drawn(double k);
 int web_fixed_fps();
 // 0 with ?warmup=0 in the page's address: no unseen frames before the show.
 int web_warm_up();
-// Makes the audio context that opening the audio device takes up, suspended.
-void web_make_audio_context();
-// Hands the audio context to the page, for its state and the click.
-void web_keep_audio_context();
-void web_resume_audio();
+
+// The live show's sound is the page's (Web Audio), and its clock is the one
+// the show follows: what the listener hears, by the audio context's clock
+// less the output latency it reports.
+// Makes the audio context, silent until the click; 0 when the browser has
+// none. Made during the wait: the browser takes some 70 ms over it.
+int web_sound_open();
+// Hands the page the song up to `frames`, as the device gets it (read
+// through velquanta_sound_pcm16).
+void web_sound_load(int frames);
+// Schedules the song to begin a moment from now on the audio context's
+// clock; where the sound cannot play yet, as soon as it can.
+void web_sound_play();
+// Seconds of the song heard so far; negative while none is heard: before
+// it begins, and while the sound cannot play (the context suspended or
+// interrupted), when the audio clock stands still.
+double web_sound_seconds();
 
 }  // extern "C"

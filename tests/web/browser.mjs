@@ -70,6 +70,9 @@ export async function openPage(browser, url, beforeLoad, ...args) {
     const text = m.text();
     // ANGLE's performance notes are not errors; anything else WebGL says is.
     if (/GL Driver Message \(OpenGL, Performance/.test(text)) return;
+    // Nor is the toolchain's notice that the GL emulation is in use, which
+    // newer toolchains print from every worker thread as it loads.
+    if (/^WARNING: using emscripten GL (immediate mode )?emulation\./.test(text)) return;
     if (m.type() === "error" || /WebGL|GL_INVALID|INVALID_/.test(text)) problems.push(`console ${m.type()}: ${text}`);
   });
   page.on("requestfailed", (r) => problems.push(`request failed: ${r.url()}`));

@@ -26,6 +26,11 @@ struct shim_case {
   std::vector<expected_vertex> vertices;
 };
 
+// The test list names a case by what it shows, not by its bytes.
+void PrintTo(const shim_case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 void tri(shim_state& s, float x0) {
   shim_vertex_at(s, x0, 0, 0);
   shim_vertex_at(s, x0 + 1, 0, 0);
@@ -149,6 +154,10 @@ struct batch_case {
   std::vector<bool> joined;
   std::vector<batch_vertex> vertices;
 };
+
+void PrintTo(const batch_case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // A primitive of `n` vertices at x = x0, x0 + 1, ..., y = 10 x, in colour
 // red = r and texture coordinate s = r, offered to the batch.
