@@ -47,22 +47,30 @@ function sceneAt(t) {
   return windows.findIndex(({ start, end }) => t >= start && t < end);
 }
 
+// The browser's processes of this run, each with its command line and one
+// file of /proc/PID read: those that end meanwhile are left out.
+function browserProcesses(browser, file) {
+  const out = [];
+  for (const pid of readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      if (cmd.includes(browser.profile)) out.push({ cmd, text: readFileSync(`/proc/${pid}/${file}`, "utf8") });
+    } catch {
+      continue;
+    }
+  }
+  return out;
+}
+
 // The resident memory of the page's process, now and at most, in MB, from
 // /proc: the largest of the browser's renderers (the page's holds the page,
 // its program and its workers; the others are the browser's own).
 function processMemory(browser) {
   let best = { rss: 0, peak: 0 };
-  for (const pid of readdirSync("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    let cmd, status;
-    try {
-      cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      status = readFileSync(`/proc/${pid}/status`, "utf8");
-    } catch {
-      continue;
-    }
-    if (!cmd.includes(browser.profile) || !cmd.includes("--type=renderer")) continue;
-    const kb = (name) => Number((status.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m")) || [, 0])[1]);
+  for (const { cmd, text } of browserProcesses(browser, "status")) {
+    if (!cmd.includes("--type=renderer")) continue;
+    const kb = (name) => Number((text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m")) || [, 0])[1]);
     if (kb("VmRSS") > best.rss * 1024) best = { rss: kb("VmRSS") / 1024, peak: kb("VmHWM") / 1024 };
   }
   return best;
@@ -143,18 +151,9 @@ async function browserFigures() {
 function processTimes(browser) {
   const tick = 100;  // clock ticks a second, as Linux counts them in /proc/PID/stat
   const out = {};
-  for (const pid of readdirSync("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    let cmd, stat;
-    try {
-      cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    } catch {
-      continue;
-    }
-    if (!cmd.includes(browser.profile)) continue;
+  for (const { cmd, text } of browserProcesses(browser, "stat")) {
     const type = (cmd.match(/--type=([a-z-]+)/) || [, "browser"])[1];
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
     out[type] = (out[type] || 0) + ((Number(fields[11]) + Number(fields[12])) * 1000) / tick;
   }
   return out;
