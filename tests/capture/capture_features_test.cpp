@@ -15,6 +15,19 @@
 
 namespace {
 
+// One range captured twice, as PNG frames in DIR/frames and as the video
+// VIDEO_ARGS name, and that video decoded to RGB.
+void frames_and_video(const std::string& dir, std::vector<std::string> video_args,
+                      const std::vector<std::string>& range, std::string& video) {
+  std::vector<std::string> frames_args = {"--frames", dir + "/frames"};
+  frames_args.insert(frames_args.end(), range.begin(), range.end());
+  video_args.insert(video_args.end(), range.begin(), range.end());
+  ASSERT_EQ(capture(frames_args).status, 0);
+  ProcessResult r = capture(video_args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  video = decoded_rgb(video_args[1]);
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -140,14 +153,9 @@ TEST(CaptureFeatures, EachContainerHoldsItsCodecsRateSoundColourAndChapters) {
 // BT.601 would, under 40).
 TEST(CaptureFeatures, VideoDecodedAsTaggedIsThePngFrameWithin40Decibels) {
   std::string dir = make_dir("colour");
-  const std::vector<std::string> range = {"--fps", "5", "--from", "60", "--to", "60.6"};
-  std::vector<std::string> frames_args = {"--frames", dir + "/frames"}, video_args = {"--out", dir + "/show.mp4"};
-  frames_args.insert(frames_args.end(), range.begin(), range.end());
-  video_args.insert(video_args.end(), range.begin(), range.end());
-  ASSERT_EQ(capture(frames_args).status, 0);
-  ProcessResult r = capture(video_args);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string video = decoded_rgb(dir + "/show.mp4");
+  std::string video;
+  ASSERT_NO_FATAL_FAILURE(frames_and_video(dir, {"--out", dir + "/show.mp4"},
+                                           {"--fps", "5", "--from", "60", "--to", "60.6"}, video));
   const size_t frame_bytes = 1024 * 768 * 3;
   ASSERT_EQ(video.size(), 3 * frame_bytes);
   for (int k = 0; k < 3; ++k) {
@@ -169,19 +177,13 @@ TEST(CaptureFeatures, VideoDecodedAsTaggedIsThePngFrameWithin40Decibels) {
 
 TEST(CaptureFeatures, LosslessVideoDecodesToThePngFramesByteForByte) {
   std::string dir = make_dir("lossless");
-  const std::vector<std::string> range = {"--fps", "10", "--from", "17.5", "--to", "18.5"};
-  std::vector<std::string> frames_args = {"--frames", dir + "/frames"}, video_args = {"--out", dir + "/show.mkv",
-                                                                                        "--lossless"};
-  frames_args.insert(frames_args.end(), range.begin(), range.end());
-  video_args.insert(video_args.end(), range.begin(), range.end());
-  ASSERT_EQ(capture(frames_args).status, 0);
-  ProcessResult r = capture(video_args);
-  ASSERT_EQ(r.status, 0) << r.err;
+  std::string video;
+  ASSERT_NO_FATAL_FAILURE(frames_and_video(dir, {"--out", dir + "/show.mkv", "--lossless"},
+                                           {"--fps", "10", "--from", "17.5", "--to", "18.5"}, video));
   EXPECT_EQ(probe(dir + "/show.mkv", "-select_streams v:0 -show_entries "
                                      "stream=codec_name,color_range,color_space,color_transfer,color_primaries"),
             "ffv1\npc\ngbr\niec61966-2-1\nbt709");
 
-  std::string video = decoded_rgb(dir + "/show.mkv");
   const size_t frame_bytes = 1024 * 768 * 3;
   ASSERT_EQ(video.size(), 10 * frame_bytes);
   for (int k = 0; k < 10; ++k) {
