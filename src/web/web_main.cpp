@@ -67,28 +67,10 @@ void read_frame() {
   }
 }
 
-// The first playback position whose music time reaches the pause: the page's
-// sound ends there, so the song stops where the desktop pauses it, drawn
-// frame or not (a hidden tab draws none).
-int32_t find_pause_position() {
-  int32_t low = 0, high = SYNTH_SONG_FRAMES;  // the answer lies in (low, high]
-  while (high - low > 1) {
-    const int32_t mid = low + (high - low) / 2;
-    if (music_paused_at(music_time(mid))) high = mid;
-    else low = mid;
-  }
-  return high;
-}
-
-int32_t pause_position() {
-  static const int32_t position = find_pause_position();
-  return position;
-}
-
 // The playback position of the sound heard `seconds` into the song.
 int32_t heard_position(double seconds) {
   const double frames = seconds * SYNTH_SAMPLE_RATE;
-  return static_cast<int32_t>(std::min(frames, static_cast<double>(pause_position())));
+  return static_cast<int32_t>(std::min(frames, static_cast<double>(first_paused_position())));
 }
 
 // The shader-support test asks GLEW, which newer toolchains answer from
@@ -171,7 +153,9 @@ void main_loop_step() {
       precalc_continue();
       web_show_progress(precalc_progress(), SYNTH_TICKS);
       if (!precalc_done()) break;
-      if (fixed_fps == 0) web_sound_load(pause_position());
+      // The page's sound ends where the desktop pauses it, drawn frame or
+      // not: a hidden tab draws none.
+      if (fixed_fps == 0) web_sound_load(first_paused_position());
       step = fixed_fps > 0 ? STEP_PLAYING : STEP_READY;
       web_set_state(fixed_fps > 0 ? "playing" : "ready");
       break;
@@ -237,7 +221,7 @@ EMSCRIPTEN_KEEPALIVE int velquanta_envelope_bytes() { return static_cast<int>(si
 EMSCRIPTEN_KEEPALIVE int16_t* velquanta_sound_pcm16(int first, int count) {
   static int16_t out[2 * 65536];
   count = std::clamp(count, 0, 65536);
-  audio_track(synthBuffer, pause_position(), first, count, out);
+  audio_track(synthBuffer, first_paused_position(), first, count, out);
   return out;
 }
 
